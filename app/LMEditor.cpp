@@ -1,0 +1,379 @@
+#include "app/LMEditor.h"
+
+#include "app/SettingsFile.h"
+#include "editor/Memo.h"
+#include "markup/MarkupLexer.h"
+#include "platform/ErrorBox.h"
+#include "platform/ProductFolders.h"
+#include "platform/ThemeIcon.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont Tahoma11()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(11);
+    return font;
+}
+
+// "Lucida Console" is missing on most Linux machines and fontconfig would
+// then pick a proportional font; DejaVu Sans Mono keeps the fallback
+// monospace. The first family stays the name the user chose.
+QFont MemoFont(const QString &name, int pointSize)
+{
+    QFont font;
+    font.setFamilies({name, QStringLiteral("DejaVu Sans Mono")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSize(pointSize > 0 ? pointSize : EditorSettings{}.fontSize);
+    return font;
+}
+
+QLabel *StatusPanel(int width, Qt::Alignment alignment, QWidget *parent)
+{
+    auto *panel = new QLabel(parent);
+    panel->setFixedWidth(width);
+    panel->setAlignment(alignment | Qt::AlignVCenter);
+    return panel;
+}
+
+} // namespace
+
+TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(parent), m_addresses(addresses)
+{
+    setFont(Tahoma11());
+    resize(694, 544);
+    CreateControls();
+    CreateMenus();
+
+    // Creation step.
+    ProductFolders::Prepare();
+    SetDocumentName(UntitledName());
+    PageControl1->setCurrentWidget(TabSheet2);
+    Memo1->SetPositionDisplay(StatusPanels[1], StatusPanels[2]);
+    ReadSettings();
+}
+
+TForm1::~TForm1()
+{
+    try {
+        FormDestroy();
+    } catch (const std::exception &error) {
+        ReportException(error);
+    }
+}
+
+QString TForm1::UntitledName()
+{
+    return QStringLiteral("Без имени.lm");
+}
+
+void TForm1::CreateControls()
+{
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setDocumentMode(true);
+    setCentralWidget(PageControl1);
+
+    TabSheet1 = new QWidget;
+    KeywordList = new QListWidget(TabSheet1);
+    for (QStringView keyword : MarkupKeywords)
+        KeywordList->addItem(keyword.toString());
+    (new QVBoxLayout(TabSheet1))->addWidget(KeywordList);
+
+    TabSheet2 = new QWidget;
+    Memo1 = new TMemo(TabSheet2);
+    Memo1->setFont(MemoFont(EditorSettings{}.fontName, EditorSettings{}.fontSize));
+    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *editorLayout = new QVBoxLayout(TabSheet2);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->addWidget(Memo1);
+
+    TabSheet3 = new QWidget;
+    auto *browserLayout = new QVBoxLayout(TabSheet3);
+    browserLayout->setContentsMargins(0, 0, 0, 0);
+
+    PageControl1->addTab(TabSheet1, QStringLiteral("Синтаксис"));
+    PageControl1->addTab(TabSheet2, ThemeIcon(QStringLiteral("accessories-text-editor"), QStyle::SP_FileIcon),
+                         QStringLiteral(" Редактор "));
+    PageControl1->addTab(TabSheet3, ThemeIcon(QStringLiteral("web-browser"), QStyle::SP_DriveNetIcon),
+                         QStringLiteral(" Браузер "));
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet1), false);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    const std::array<std::pair<int, Qt::Alignment>, 4> panels = {{
+        {450, Qt::AlignLeft}, {30, Qt::AlignHCenter}, {30, Qt::AlignHCenter}, {50, Qt::AlignRight},
+    }};
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        StatusPanels[i] = StatusPanel(panels[i].first, panels[i].second, StatusBar1);
+        StatusBar1->addWidget(StatusPanels[i]);
+    }
+    setStatusBar(StatusBar1);
+}
+
+void TForm1::CreateMenus()
+{
+    const auto item = [this](QMenu *menu, QAction *&action, const QString &caption, const QKeySequence &shortcut,
+                             void (TForm1::*slot)(), const QIcon &icon = {}) {
+        action = menu->addAction(icon, caption);
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, slot);
+    };
+    const auto check = [&item](QMenu *menu, QAction *&action, const QString &caption, bool checked,
+                               void (TForm1::*slot)()) {
+        item(menu, action, caption, {}, slot);
+        action->setCheckable(true);
+        action->setChecked(checked);
+    };
+    using S = QStyle;
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
+    item(file, new1, QStringLiteral("Создать страницу"), QKeySequence(Qt::CTRL | Qt::Key_N), &TForm1::new1Click,
+         ThemeIcon(QStringLiteral("document-new"), S::SP_FileIcon));
+    item(file, N41, QStringLiteral("Создать ник..."), {}, &TForm1::N41Click);
+    item(file, open1, QStringLiteral("Открыть"), QKeySequence(Qt::CTRL | Qt::Key_O), &TForm1::open1Click,
+         ThemeIcon(QStringLiteral("document-open"), S::SP_DialogOpenButton));
+    item(file, save1, QStringLiteral("Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::save1Click,
+         ThemeIcon(QStringLiteral("document-save"), S::SP_DialogSaveButton));
+    item(file, saveas1, QStringLiteral("Сохранить как..."), {}, &TForm1::saveas1Click,
+         ThemeIcon(QStringLiteral("document-save-as"), S::SP_DialogSaveButton));
+    file->addSeparator();
+    item(file, N25, QStringLiteral("Преобразовать..."), QKeySequence(Qt::Key_F2), &TForm1::N25Click);
+    file->addSeparator();
+    item(file, close1, QStringLiteral("Выход"), QKeySequence(Qt::ALT | Qt::Key_F4), &TForm1::close1Click,
+         ThemeIcon(QStringLiteral("application-exit"), S::SP_DialogCloseButton));
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("Правка"));
+    item(edit, undo1, QStringLiteral("Отменить"), QKeySequence(Qt::CTRL | Qt::Key_Z), &TForm1::undo1Click,
+         ThemeIcon(QStringLiteral("edit-undo"), S::SP_ArrowBack));
+    edit->addSeparator();
+    item(edit, cut1, QStringLiteral("Вырезать"), QKeySequence(Qt::CTRL | Qt::Key_X), &TForm1::cut1Click,
+         QIcon::fromTheme(QStringLiteral("edit-cut")));
+    item(edit, copy1, QStringLiteral("Копировать"), QKeySequence(Qt::CTRL | Qt::Key_C), &TForm1::copy1Click,
+         QIcon::fromTheme(QStringLiteral("edit-copy")));
+    item(edit, paste1, QStringLiteral("Вставить"), QKeySequence(Qt::CTRL | Qt::Key_V), &TForm1::paste1Click,
+         QIcon::fromTheme(QStringLiteral("edit-paste")));
+    item(edit, delete1, QStringLiteral("Удалить"), QKeySequence(Qt::CTRL | Qt::Key_D), &TForm1::delete1Click,
+         ThemeIcon(QStringLiteral("edit-delete"), S::SP_TrashIcon));
+    edit->addSeparator();
+    // Alt+F belongs to "Найти..." alone: Qt fires neither of two actions that
+    // share a shortcut, and find, the first in menu order, is the one meant.
+    item(edit, find1, QStringLiteral("Найти..."), QKeySequence(Qt::ALT | Qt::Key_F), &TForm1::find1Click,
+         QIcon::fromTheme(QStringLiteral("edit-find")));
+    item(edit, findnext1, QStringLiteral("Найти далее"), QKeySequence(Qt::Key_F3), &TForm1::findnext1Click);
+    item(edit, replace1, QStringLiteral("Заменить..."), QKeySequence(Qt::ALT | Qt::Key_R), &TForm1::replace1Click,
+         QIcon::fromTheme(QStringLiteral("edit-find-replace")));
+    edit->addSeparator();
+    item(edit, N5, QStringLiteral("Копировать весь текст в буфер"), {}, &TForm1::N5Click);
+    item(edit, clear1, QStringLiteral("Очистить"), {}, &TForm1::clear1Click,
+         QIcon::fromTheme(QStringLiteral("edit-clear")));
+    item(edit, selectall1, QStringLiteral("Выделить все"), QKeySequence(Qt::CTRL | Qt::Key_A),
+         &TForm1::selectall1Click, QIcon::fromTheme(QStringLiteral("edit-select-all")));
+    edit->addSeparator();
+    item(edit, N34, QStringLiteral("Обновить"), QKeySequence(Qt::Key_F4), &TForm1::N33Click,
+         ThemeIcon(QStringLiteral("view-refresh"), S::SP_BrowserReload));
+
+    QMenu *insert = menuBar()->addMenu(QStringLiteral("Вставка"));
+    item(insert, N1, QStringLiteral("Ссылка..."), QKeySequence(Qt::CTRL | Qt::Key_L), &TForm1::N1Click,
+         QIcon::fromTheme(QStringLiteral("insert-link")));
+    item(insert, N11, QStringLiteral("Ссылка на пользователя..."), QKeySequence(Qt::CTRL | Qt::Key_U),
+         &TForm1::N11Click);
+    item(insert, N13, QStringLiteral("Ссылка на рубрику..."), QKeySequence(Qt::CTRL | Qt::Key_R), &TForm1::N13Click);
+    item(insert, N14, QStringLiteral("Ссылка на файл..."), QKeySequence(Qt::CTRL | Qt::Key_F), &TForm1::N14Click);
+    insert->addSeparator();
+    item(insert, N4, QStringLiteral("Рисунок..."), QKeySequence(Qt::CTRL | Qt::Key_I), &TForm1::N4Click,
+         QIcon::fromTheme(QStringLiteral("insert-image")));
+    item(insert, N6, QStringLiteral("Рисунок с размерами..."), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I),
+         &TForm1::N6Click);
+    item(insert, N7, QStringLiteral("Рисунок-ссылка..."), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L),
+         &TForm1::N7Click);
+    insert->addSeparator();
+    item(insert, N16, QStringLiteral("Бегущая строка..."), {}, &TForm1::N16Click);
+    item(insert, N2, QStringLiteral("Обрыв строки"), QKeySequence(Qt::CTRL | Qt::Key_Return), &TForm1::N2Click);
+    item(insert, N40, QStringLiteral("Горизонтальный разделитель"), {}, &TForm1::N40Click);
+    item(insert, N32, QStringLiteral("Цвет..."), {}, &TForm1::N32Click,
+         QIcon::fromTheme(QStringLiteral("color-picker")));
+
+    QMenu *settings = menuBar()->addMenu(QStringLiteral("Установки"));
+    item(settings, N3, QStringLiteral("Шрифт..."), {}, &TForm1::N3Click,
+         QIcon::fromTheme(QStringLiteral("preferences-desktop-font")));
+    check(settings, WordWrap1, QStringLiteral("Перенос по словам"), true, &TForm1::WordWrap1Click);
+    check(settings, readonly1, QStringLiteral("Только чтение"), false, &TForm1::readonly1Click);
+    settings->addSeparator();
+    check(settings, browser1, QStringLiteral("Браузер"), true, &TForm1::browser1Click);
+    check(settings, visstbar1, QStringLiteral("Строка состояния"), true, &TForm1::visstbar1Click);
+    settings->addSeparator();
+    item(settings, N39, QStringLiteral("Настройки..."), {}, &TForm1::N39Click,
+         QIcon::fromTheme(QStringLiteral("preferences-system")));
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("Помощь"));
+    item(help, KestrinSoftWare1, QStringLiteral("Kestrin SoftWare"), {}, &TForm1::KestrinSoftWare1Click);
+    item(help, Lumeridge1, QStringLiteral("Lumeridge"), {}, &TForm1::Lumeridge1Click);
+    item(help, N36, QStringLiteral("Домашняя страница"), {}, &TForm1::N36Click,
+         QIcon::fromTheme(QStringLiteral("go-home")));
+    help->addSeparator();
+    item(help, about1, QStringLiteral("О программе"), QKeySequence(Qt::Key_F1), &TForm1::about1Click,
+         QIcon::fromTheme(QStringLiteral("help-about")));
+
+    // The memo's popup menu: no shortcuts, the same commands as the main menu.
+    PopupMenu1 = new QMenu(this);
+    item(PopupMenu1, N17, cut1->text(), {}, &TForm1::cut1Click, cut1->icon());
+    item(PopupMenu1, N18, copy1->text(), {}, &TForm1::copy1Click, copy1->icon());
+    item(PopupMenu1, N20, paste1->text(), {}, &TForm1::paste1Click, paste1->icon());
+    PopupMenu1->addSeparator();
+    item(PopupMenu1, N21, find1->text(), {}, &TForm1::find1Click, find1->icon());
+    PopupMenu1->addSeparator();
+    item(PopupMenu1, N33, N34->text(), {}, &TForm1::N33Click, N34->icon());
+    N31 = PopupMenu1->addMenu(QStringLiteral("Использовать"));
+    item(N31, N28, QStringLiteral("Как ссылку"), {}, &TForm1::N1Click);
+    item(N31, N30, QStringLiteral("Как текст бегущей строки"), {}, &TForm1::N16Click);
+    PopupMenu1->addSeparator();
+    item(PopupMenu1, N24, undo1->text(), {}, &TForm1::undo1Click, undo1->icon());
+    connect(Memo1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->exec(Memo1->mapToGlobal(pos)); });
+
+    DisableUnbuiltCommands();
+}
+
+// Commands whose windows are not part of the program yet: shown, but
+// visibly unavailable.
+void TForm1::DisableUnbuiltCommands()
+{
+    for (QAction *action : {new1, N41, open1, save1, saveas1, N25, undo1, cut1, copy1, paste1, delete1, find1,
+                            findnext1, replace1, N5, clear1, selectall1, N34, N1, N11, N13, N14, N4, N6, N7, N16,
+                            N2, N40, N32, N39, KestrinSoftWare1, Lumeridge1, N36, about1, N17, N18, N20, N21, N33,
+                            N28, N30, N24})
+        action->setEnabled(false);
+}
+
+void TForm1::SetDocumentName(const QString &name)
+{
+    m_documentName = name;
+    const QString shown = name == UntitledName() ? name : QFileInfo(name).fileName();
+    setWindowTitle(shown + QStringLiteral(" - ") + QApplication::applicationDisplayName());
+    StatusPanels[0]->setText(name);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    QApplication::quit();
+}
+
+void TForm1::close1Click()
+{
+    close();
+}
+
+// Display toggles.
+
+void TForm1::WordWrap1Click()
+{
+    Memo1->SetWordWrap(!Memo1->WordWrap());
+    WordWrap1->setChecked(Memo1->WordWrap());
+}
+
+void TForm1::readonly1Click()
+{
+    Memo1->setReadOnly(readonly1->isChecked());
+}
+
+void TForm1::browser1Click()
+{
+    const bool visible = browser1->isChecked();
+    PageControl1->tabBar()->setVisible(visible);
+    // Without the tab strip the browser page must not be reachable by the
+    // keyboard either (QTabWidget switches pages with Ctrl+Tab).
+    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet3), visible);
+    PageControl1->setCurrentWidget(TabSheet2);
+}
+
+void TForm1::visstbar1Click()
+{
+    StatusBar1->setVisible(visstbar1->isChecked());
+}
+
+void TForm1::N3Click()
+{
+    bool accepted = false;
+    const QFont font = QFontDialog::getFont(&accepted, Memo1->font(), this);
+    if (accepted)
+        Memo1->setFont(font);
+}
+
+// Settings file.
+
+void TForm1::ReadSettings()
+{
+    const EditorSettings s = SettingsFile::Read(ProductFolders::SettingsFile());
+
+    // Sizes are clamped so that a damaged file cannot make the window
+    // unusably small or larger than all screens together.
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    const int width = std::clamp(s.width, 120, std::max(120, desktop.width()));
+    const int height = std::clamp(s.height, 90, std::max(90, desktop.height()));
+    move(s.left, s.top);
+    resize(width, height);
+    // A position outside every screen (a monitor since removed) would put the
+    // window out of reach: bring it onto the primary screen, keeping its size.
+    const QRect frame(s.left, s.top, width, height);
+    const auto screens = QGuiApplication::screens();
+    const bool onSomeScreen = std::any_of(screens.begin(), screens.end(), [&](const QScreen *screen) {
+        return screen->geometry().intersects(frame);
+    });
+    if (!onSomeScreen)
+        move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+
+    readonly1->setChecked(s.readOnly);
+    visstbar1->setChecked(s.statusBar);
+    WordWrap1->setChecked(s.wordWrap);
+    browser1->setChecked(s.browser);
+    ApplyDisplayFlags();
+
+    const int pointSize = s.fontSize >= 1 && s.fontSize <= 500 ? s.fontSize : EditorSettings{}.fontSize;
+    Memo1->setFont(MemoFont(s.fontName, pointSize));
+}
+
+void TForm1::ApplyDisplayFlags()
+{
+    readonly1Click();
+    visstbar1Click();
+    Memo1->SetWordWrap(WordWrap1->isChecked());
+    browser1Click();
+}
+
+void TForm1::FormDestroy()
+{
+    EditorSettings s;
+    s.left = pos().x();
+    s.top = pos().y();
+    s.width = width();
+    s.height = height();
+    s.readOnly = readonly1->isChecked();
+    s.statusBar = visstbar1->isChecked();
+    s.wordWrap = WordWrap1->isChecked();
+    s.browser = browser1->isChecked();
+    const QFont font = Memo1->font();
+    s.fontName = font.families().value(0, font.family());
+    s.fontSize = font.pointSize() > 0 ? font.pointSize() : EditorSettings{}.fontSize;
+    SettingsFile::Write(ProductFolders::SettingsFile(), s);
+}

@@ -1,0 +1,57 @@
+#include "app/Program.h"
+
+#include "app/Globals.h"
+#include "app/LMEditor.h"
+#include "app/SplashForm.h"
+#include "platform/ErrorBox.h"
+#include "platform/ProductFolders.h"
+
+#include <QApplication>
+
+// Members in creation order: destroyed in reverse.
+struct TProgram::Windows
+{
+    std::unique_ptr<TForm1> form1;
+};
+
+TProgram::TProgram() : m_windows(std::make_unique<Windows>()) {}
+
+TProgram::~TProgram()
+{
+    m_windows.reset();
+    Form1 = nullptr;
+}
+
+void TProgram::Start(const std::function<void(int)> &progress)
+{
+    auto splash = std::make_unique<TSplashF>();
+    SplashF = splash.get();
+    splash->show();
+    splash->repaint();
+    const auto gauge = [&](int percent) {
+        splash->SetProgress(percent);
+        if (progress)
+            progress(percent);
+    };
+    Windows &w = *m_windows;
+
+    gauge(1);
+    QApplication::setApplicationDisplayName(QStringLiteral("Lumeridge Page Editor"));
+    gauge(5);
+    w.form1 = std::make_unique<TForm1>(SiteAddresses::Read(ProductFolders::SettingsFile()));
+    Form1 = w.form1.get();
+    gauge(35);
+    gauge(40);
+    gauge(45);
+    gauge(50);
+    gauge(55);
+    gauge(60);
+    gauge(70);
+    gauge(80);
+    gauge(90);
+    gauge(99);
+
+    splash->hide();
+    splash.reset();
+    SplashF = nullptr;
+}

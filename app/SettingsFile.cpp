@@ -1,0 +1,91 @@
+#include "app/SettingsFile.h"
+
+#include "markup/ProfileInt.h"
+#include "platform/Failure.h"
+
+#include <QSettings>
+
+namespace SettingsFile {
+namespace {
+
+// Sections and keys, in the order they are read and written.
+const QString PositionSection = QStringLiteral("Position");
+const QString LeftKey = QStringLiteral("Left");
+const QString WidthKey = QStringLiteral("Width");
+const QString TopKey = QStringLiteral("Top");
+const QString HeightKey = QStringLiteral("Height");
+const QString SettingsSection = QStringLiteral("Settings");
+const QString ReadOnlyKey = QStringLiteral("Read_Only");
+const QString StatusBarKey = QStringLiteral("StatusBar");
+const QString WordWrapKey = QStringLiteral("WordWrap");
+const QString BrowserKey = QStringLiteral("Browser");
+const QString FontKey = QStringLiteral("Font");
+const QString SizeKey = QStringLiteral("Size");
+
+QString Key(const QString &section, const QString &key)
+{
+    return section + u'/' + key;
+}
+
+// A value QSettings parsed into something else (a list, for a text with a
+// comma) is not a number; toString() then gives "" and so the default.
+QString Text(const QSettings &ini, const QString &key)
+{
+    return ini.value(key).toString();
+}
+
+int ReadInt(const QSettings &ini, const QString &key, int fallback)
+{
+    return ParseProfileInt(Text(ini, key), fallback);
+}
+
+bool ReadBool(const QSettings &ini, const QString &key, bool fallback)
+{
+    return ParseProfileBool(Text(ini, key), fallback);
+}
+
+QString BoolText(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+EditorSettings Read(const QString &path)
+{
+    const QSettings ini(path, QSettings::IniFormat);
+    const EditorSettings defaults;
+    EditorSettings s;
+    s.left = ReadInt(ini, Key(PositionSection, LeftKey), defaults.left);
+    s.width = ReadInt(ini, Key(PositionSection, WidthKey), defaults.width);
+    s.top = ReadInt(ini, Key(PositionSection, TopKey), defaults.top);
+    s.height = ReadInt(ini, Key(PositionSection, HeightKey), defaults.height);
+    s.readOnly = ReadBool(ini, Key(SettingsSection, ReadOnlyKey), defaults.readOnly);
+    s.statusBar = ReadBool(ini, Key(SettingsSection, StatusBarKey), defaults.statusBar);
+    s.wordWrap = ReadBool(ini, Key(SettingsSection, WordWrapKey), defaults.wordWrap);
+    s.browser = ReadBool(ini, Key(SettingsSection, BrowserKey), defaults.browser);
+    const QVariant font = ini.value(Key(SettingsSection, FontKey));
+    s.fontName = font.isValid() ? font.toString() : defaults.fontName;
+    s.fontSize = ReadInt(ini, Key(SettingsSection, SizeKey), defaults.fontSize);
+    return s;
+}
+
+void Write(const QString &path, const EditorSettings &s)
+{
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setValue(Key(PositionSection, LeftKey), QString::number(s.left));
+    ini.setValue(Key(PositionSection, WidthKey), QString::number(s.width));
+    ini.setValue(Key(PositionSection, TopKey), QString::number(s.top));
+    ini.setValue(Key(PositionSection, HeightKey), QString::number(s.height));
+    ini.setValue(Key(SettingsSection, ReadOnlyKey), BoolText(s.readOnly));
+    ini.setValue(Key(SettingsSection, StatusBarKey), BoolText(s.statusBar));
+    ini.setValue(Key(SettingsSection, WordWrapKey), BoolText(s.wordWrap));
+    ini.setValue(Key(SettingsSection, BrowserKey), BoolText(s.browser));
+    ini.setValue(Key(SettingsSection, FontKey), s.fontName);
+    ini.setValue(Key(SettingsSection, SizeKey), QString::number(s.fontSize));
+    ini.sync();
+    if (ini.status() != QSettings::NoError)
+        throw Failure(QStringLiteral("Unable to write to %1").arg(path));
+}
+
+} // namespace SettingsFile

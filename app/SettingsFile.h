@@ -1,0 +1,29 @@
+// The settings file Settings.ini: the main window's geometry, its display
+// toggles and the memo font, kept from one run to the next.
+#pragma once
+
+#include <QString>
+
+struct EditorSettings
+{
+    int left = 371;
+    int width = 535;
+    int top = 328;
+    int height = 368;
+    bool readOnly = false;
+    bool statusBar = true;
+    bool wordWrap = true;
+    bool browser = true;
+    QString fontName = QStringLiteral("Lucida Console");
+    int fontSize = 10; // points
+};
+
+namespace SettingsFile {
+
+// Never fails: a missing file, key or unreadable value gives its default.
+EditorSettings Read(const QString &path);
+
+// Throws Failure("Unable to write to <path>") when the file cannot be written.
+void Write(const QString &path, const EditorSettings &settings);
+
+} // namespace SettingsFile

@@ -1,0 +1,20 @@
+// The Windows-1251 code page, both ways, by table. Every byte value 0..255
+// has a character (the one undefined byte, 0x98, stands for U+0098 as in the
+// WHATWG encoding), so any file decodes and encodes back to the same bytes.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+QString DecodeCp1251(QByteArrayView bytes);
+
+// True when every character of text has a Windows-1251 byte.
+bool IsCp1251Encodable(QChar c);
+
+// Index of the first character that Windows-1251 cannot hold, or -1.
+qsizetype FirstNonCp1251(QStringView text);
+
+// Encodes text; a character outside Windows-1251 becomes replacement.
+QByteArray EncodeCp1251(QStringView text, char replacement = '?');

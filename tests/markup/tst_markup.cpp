@@ -1,0 +1,268 @@
+// The page markup library: constructs, lexical rules, colour codes, the
+// integer rule and the Windows-1251 codec.
+#include "markup/Cp1251.h"
+#include "markup/HtmlColor.h"
+#include "markup/MarkupBuilder.h"
+#include "markup/MarkupLexer.h"
+#include "markup/ProfileInt.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTest>
+
+using Pairs = QList<QPair<QString, QString>>;
+
+class TestMarkup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void constructs_data();
+    void constructs();
+    void splitLine_data();
+    void splitLine();
+    void keywords_data();
+    void keywords();
+    void allDigits_data();
+    void allDigits();
+    void delimiterSet();
+    void colorToHtml_data();
+    void colorToHtml();
+    void htmlToColor_data();
+    void htmlToColor();
+    void profileInt_data();
+    void profileInt();
+    void cp1251EveryByteRoundTrips();
+    void cp1251AgreesWithQtCodec();
+    void cp1251FindsUnencodable();
+};
+
+void TestMarkup::constructs_data()
+{
+    QTest::addColumn<QString>("built");
+    QTest::addColumn<QString>("expected");
+    using namespace MarkupBuilder;
+    const QString empty;
+    QTest::newRow("line break") << LineBreak() << "^br^";
+    QTest::newRow("divider") << Divider() << "^hr^";
+    QTest::newRow("link") << Link("http://", "Home") << "^url^http://^Home^";
+    QTest::newRow("link with carets and colons kept") << Link("a^b", "c:d") << "^url^a^b^c:d^";
+    QTest::newRow("user link") << UserLink("anna") << "^u:anna^";
+    QTest::newRow("empty user link") << UserLink(empty) << "^u:^";
+    QTest::newRow("rubric link has no colon") << RubricLink("15") << "^r15^";
+    QTest::newRow("file link") << FileLink("7") << "^f7^";
+    QTest::newRow("image") << Image("jpg", "123", "Cat", false) << "^jpg123^Cat^";
+    QTest::newRow("image original size") << Image("jpg", "123", "Cat", true) << "^jpgo123^Cat^";
+    QTest::newRow("image typed format, empty fields") << Image("bmp", empty, empty, false) << "^bmp^^";
+    QTest::newRow("sized image") << SizedImage("jpg", "5", "64", "Logo", false) << "^jpg5:64^Logo^";
+    QTest::newRow("sized image keeps width with original size")
+        << SizedImage("png", "5", "64", "A", true) << "^pngo5:64^A^";
+    QTest::newRow("image link") << ImageLink("ftp://x", "gif", "9", "B", false) << "^url^ftp://x^gif9^B^";
+    QTest::newRow("image link original size") << ImageLink("http://", "gif", "9", "B", true) << "^url^http://^gifo9^B^";
+    QTest::newRow("running line")
+        << RunningLine("Scroll", "FFFFFF", "left", "100", "000000", "Hi") << "^run:Scroll:FFFFFF:left:100:000000^Hi^";
+    QTest::newRow("running line typed duration")
+        << RunningLine("Slide", "000000", "right", "abc", "FF0000", "Привет") << "^run:Slide:000000:right:abc:FF0000^Привет^";
+}
+
+void TestMarkup::constructs()
+{
+    QFETCH(QString, built);
+    QFETCH(QString, expected);
+    QCOMPARE(built, expected);
+}
+
+void TestMarkup::splitLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<Pairs>("pairs");
+    QTest::newRow("link") << "^url^ftp://a.b^Home^"
+                          << Pairs{{"^", "url"}, {"^", "ftp"}, {"://", "a"}, {".", "b"}, {"^", "Home"}, {"^", ""}};
+    QTest::newRow("line break") << "^br^" << Pairs{{"^", "br"}, {"^", ""}};
+    QTest::newRow("starts with a word") << "abc def" << Pairs{{"", "abc"}, {" ", "def"}};
+    QTest::newRow("blanks only") << "   " << Pairs{{"   ", ""}};
+    QTest::newRow("date splits around the hyphen") << "20-09" << Pairs{{"", "20"}, {"-", "09"}};
+    QTest::newRow("tab belongs to the word") << "a\tb" << Pairs{{"", "a\tb"}};
+    QTest::newRow("word characters # $ & < > @ _ | ~") << "#$&<>@_|~" << Pairs{{"", "#$&<>@_|~"}};
+    QTest::newRow("Cyrillic delimiters") << QString::fromUtf8("аЁбЎв·гЄдєеїж")
+        << Pairs{{"", QString::fromUtf8("а")}, {QString::fromUtf8("Ё"), QString::fromUtf8("б")},
+                 {QString::fromUtf8("Ў"), QString::fromUtf8("в")}, {QString::fromUtf8("·"), QString::fromUtf8("г")},
+                 {QString::fromUtf8("Є"), QString::fromUtf8("д")}, {QString::fromUtf8("є"), QString::fromUtf8("е")},
+                 {QString::fromUtf8("ї"), QString::fromUtf8("ж")}};
+    QTest::newRow("lower-case ё is a letter") << QString::fromUtf8("ёлка") << Pairs{{"", QString::fromUtf8("ёлка")}};
+    QTest::newRow("character outside Windows-1251 is a word character")
+        << QString::fromUtf8("a€b ✓") << Pairs{{"", QString::fromUtf8("a€b")}, {" ", QString::fromUtf8("✓")}};
+}
+
+void TestMarkup::splitLine()
+{
+    QFETCH(QString, line);
+    QFETCH(Pairs, pairs);
+    Pairs got;
+    QStringView rest(line);
+    while (!rest.isEmpty()) {
+        const LeadingRuns runs = SplitLeadingRuns(rest);
+        got.append({runs.delimiters.toString(), runs.word.toString()});
+    }
+    QCOMPARE(got, pairs);
+
+    QStringView empty;
+    const LeadingRuns none = SplitLeadingRuns(empty);
+    QVERIFY(none.delimiters.isEmpty() && none.word.isEmpty());
+}
+
+void TestMarkup::keywords_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("keyword");
+    for (QStringView k : MarkupKeywords)
+        QTest::addRow("table entry %s", k.toString().toUtf8().constData()) << k.toString() << true;
+    QTest::newRow("upper case") << "URL" << true;
+    QTest::newRow("mixed case") << "Url" << true;
+    QTest::newRow("longest, upper case") << "ALTERNATE" << true;
+    QTest::newRow("hr is not a keyword") << "hr" << false;
+    QTest::newRow("keyword with a digit") << "url2" << false;
+    QTest::newRow("prefix of a keyword") << "ur" << false;
+    QTest::newRow("format with ID") << "jpg123" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("Cyrillic look-alike") << QString::fromUtf8("urІ") << false;
+    QTest::newRow("Kelvin sign is not folded") << QString::fromUtf8("\u212A") << false;
+}
+
+void TestMarkup::keywords()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, keyword);
+    QCOMPARE(IsMarkupKeyword(word), keyword);
+}
+
+void TestMarkup::allDigits_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("digits");
+    QTest::newRow("year") << "2009" << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("letters after digits") << "15a" << false;
+    QTest::newRow("rubric word") << "r15" << false;
+    QTest::newRow("Arabic-Indic digit") << QString::fromUtf8("١") << false;
+}
+
+void TestMarkup::allDigits()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, digits);
+    QCOMPARE(IsAllDigits(word), digits);
+}
+
+void TestMarkup::delimiterSet()
+{
+    // The set by Windows-1251 byte value.
+    const QList<int> delimiterBytes = {32, 33, 34, 37, 39, 40, 41, 42, 43, 44, 45, 46, 47, 58, 59, 61, 63,
+                                       91, 92, 93, 94, 96, 123, 125, 161, 168, 170, 183, 186, 191};
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        const QChar c = DecodeCp1251(QByteArrayView(&byte, 1)).at(0);
+        QVERIFY2(IsMarkupDelimiter(c) == delimiterBytes.contains(b), qPrintable(QString::number(b)));
+    }
+    for (char16_t c : {u'\u00A1', u'\u00A8', u'\u00AA', u'\u00BA', u'\u00BF', u'\u2014', u'\uFFFF'})
+        QVERIFY(!IsMarkupDelimiter(QChar(c)));
+}
+
+void TestMarkup::colorToHtml_data()
+{
+    QTest::addColumn<TColor>("color");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("red in the low byte") << RgbColor(255, 0, 0) << "FF0000";
+    QTest::newRow("mixed") << RgbColor(0x12, 0xAB, 0x0C) << "12AB0C";
+    QTest::newRow("default colour") << clDefault << "000000";
+    QTest::newRow("no colour") << clNone << "FFFFFF";
+    QTest::newRow("system window colour") << TColor(0xFF000005) << "FFFFFF";
+    QTest::newRow("system highlight colour") << TColor(0xFF00000D) << "000080";
+}
+
+void TestMarkup::colorToHtml()
+{
+    QFETCH(TColor, color);
+    QFETCH(QString, html);
+    QCOMPARE(ColorToHtml(color), html);
+}
+
+void TestMarkup::htmlToColor_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<TColor>("expected");
+    const TColor previous = RgbColor(1, 2, 3);
+    QTest::newRow("upper case") << "FF8000" << RgbColor(255, 128, 0);
+    QTest::newRow("lower case") << "00ff00" << RgbColor(0, 255, 0);
+    QTest::newRow("colour name keeps previous") << "Black" << previous;
+    QTest::newRow("seven characters keep previous") << "#FF0000" << previous;
+    QTest::newRow("not hex keeps previous") << "GG0000" << previous;
+    QTest::newRow("empty keeps previous") << "" << previous;
+}
+
+void TestMarkup::htmlToColor()
+{
+    QFETCH(QString, code);
+    QFETCH(TColor, expected);
+    QCOMPARE(HtmlToColor(code, RgbColor(1, 2, 3)), expected);
+}
+
+void TestMarkup::profileInt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("decimal") << "371" << 371;
+    QTest::newRow("negative") << "-20" << -20;
+    QTest::newRow("hex lower prefix") << "0x20" << 32;
+    QTest::newRow("hex upper prefix") << "0XfF" << 255;
+    QTest::newRow("hex all bits") << "0xFFFFFFFF" << -1;
+    QTest::newRow("prefix alone is not a number") << "0x" << 7;
+    QTest::newRow("letters") << "abc" << 7;
+    QTest::newRow("empty") << "" << 7;
+    QTest::newRow("beyond int") << "99999999999" << 7;
+    QTest::newRow("hex beyond 32 bits") << "0x100000000" << 7;
+    QTest::newRow("trailing garbage") << "12px" << 7;
+}
+
+void TestMarkup::profileInt()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    QCOMPARE(ParseProfileInt(text, 7), expected);
+}
+
+void TestMarkup::cp1251EveryByteRoundTrips()
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString text = DecodeCp1251(all);
+    QCOMPARE(text.size(), 256);
+    QCOMPARE(FirstNonCp1251(text), -1);
+    QCOMPARE(EncodeCp1251(text), all);
+    QCOMPARE(DecodeCp1251("\xC0\xE1\xE2 \xA8\xB8\xB9"), QString::fromUtf8("Абв Ёё№"));
+}
+
+void TestMarkup::cp1251AgreesWithQtCodec()
+{
+    QStringDecoder decoder("windows-1251");
+    if (!decoder.isValid())
+        QSKIP("this Qt has no windows-1251 codec");
+    for (int b = 0; b < 256; ++b) {
+        if (b == 0x98)
+            continue; // undefined in the code page
+        const char byte = char(b);
+        QCOMPARE(DecodeCp1251(QByteArrayView(&byte, 1)), decoder.decode(QByteArrayView(&byte, 1)));
+    }
+}
+
+void TestMarkup::cp1251FindsUnencodable()
+{
+    const QString text = QString::fromUtf8("Цена 5€ ok ✓");
+    QCOMPARE(FirstNonCp1251(text), text.indexOf(QString::fromUtf8("✓")));
+    QCOMPARE(FirstNonCp1251(QString::fromUtf8("€ is in the code page")), -1);
+    QCOMPARE(EncodeCp1251(QString::fromUtf8("a✓b")), QByteArray("a?b"));
+}
+
+QTEST_APPLESS_MAIN(TestMarkup)
+#include "tst_markup.moc"
