@@ -111,7 +111,9 @@ void TForm1::CreateControls()
                          QStringLiteral(" Редактор "));
     PageControl1->addTab(TabSheet3, ThemeIcon(QStringLiteral("web-browser"), QStyle::SP_DriveNetIcon),
                          QStringLiteral(" Браузер "));
+    // The keyword page is never shown; disabled, Ctrl+Tab passes it over too.
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet1), false);
+    PageControl1->setTabEnabled(PageControl1->indexOf(TabSheet1), false);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
@@ -302,8 +304,10 @@ void TForm1::browser1Click()
     const bool visible = browser1->isChecked();
     PageControl1->tabBar()->setVisible(visible);
     // Without the tab strip the browser page must not be reachable by the
-    // keyboard either (QTabWidget switches pages with Ctrl+Tab).
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet3), visible);
+    // keyboard either (QTabWidget switches pages with Ctrl+Tab, hidden or not).
+    const int browserTab = PageControl1->indexOf(TabSheet3);
+    PageControl1->setTabVisible(browserTab, visible);
+    PageControl1->setTabEnabled(browserTab, visible);
     PageControl1->setCurrentWidget(TabSheet2);
 }
 
