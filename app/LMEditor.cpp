@@ -43,13 +43,22 @@ QFont MemoFont(const QString &name, int pointSize)
     return font;
 }
 
-QLabel *StatusPanel(int width, Qt::Alignment alignment, QWidget *parent)
+// A status bar panel of a fixed width that still lets the window be made
+// narrower than all panels together: the panels are cut, not the window.
+class StatusPanel : public QLabel
 {
-    auto *panel = new QLabel(parent);
-    panel->setFixedWidth(width);
-    panel->setAlignment(alignment | Qt::AlignVCenter);
-    return panel;
-}
+public:
+    StatusPanel(int width, Qt::Alignment alignment, QWidget *parent) : QLabel(parent), m_width(width)
+    {
+        setMaximumWidth(width);
+        setAlignment(alignment | Qt::AlignVCenter);
+    }
+    QSize sizeHint() const override { return {m_width, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int m_width;
+};
 
 } // namespace
 
@@ -121,7 +130,7 @@ void TForm1::CreateControls()
         {450, Qt::AlignLeft}, {30, Qt::AlignHCenter}, {30, Qt::AlignHCenter}, {50, Qt::AlignRight},
     }};
     for (std::size_t i = 0; i < panels.size(); ++i) {
-        StatusPanels[i] = StatusPanel(panels[i].first, panels[i].second, StatusBar1);
+        StatusPanels[i] = new StatusPanel(panels[i].first, panels[i].second, StatusBar1);
         StatusBar1->addWidget(StatusPanels[i]);
     }
     setStatusBar(StatusBar1);

@@ -11,7 +11,7 @@ packages=(
   qtkeychain-qt6-dev libsodium-dev
   gnome-keyring dbus dbus-x11 libsecret-tools
   fonts-dejavu
-  xvfb xauth xdotool xclip imagemagick
+  xvfb xauth xdotool xclip imagemagick python3
 )
 
 missing=()

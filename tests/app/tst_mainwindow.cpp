@@ -160,7 +160,9 @@ void TestMainWindow::creationStep()
     QCOMPARE(form.StatusPanels[1]->text(), QStringLiteral("1"));
     QCOMPARE(form.StatusPanels[2]->text(), QStringLiteral("0"));
     QCOMPARE(form.StatusPanels[3]->text(), QString());
-    QCOMPARE(form.StatusPanels[0]->width(), 450);
+    QCOMPARE(form.StatusPanels[0]->sizeHint().width(), 450);
+    QCOMPARE(form.StatusPanels[1]->sizeHint().width(), 30);
+    QVERIFY(form.minimumSizeHint().width() <= 535); // the default width fits
     QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet2);
     QCOMPARE(form.PageControl1->tabText(form.PageControl1->indexOf(form.TabSheet2)), QStringLiteral(" Редактор "));
     QCOMPARE(form.PageControl1->tabText(form.PageControl1->indexOf(form.TabSheet3)), QStringLiteral(" Браузер "));
