@@ -1,0 +1,159 @@
+#include "options/OptionsForm.h"
+
+#include "options/UserOptions.h"
+#include "platform/ErrorBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont Tahoma11()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace
+
+TOptionsF::TOptionsF(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Настройки"));
+    setFont(Tahoma11());
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Персональня страница"), this);
+    Label1 = new QLabel(QStringLiteral("Логин:"), GroupBox1);
+    Edit1 = new QLineEdit(GroupBox1);
+    Label1->setBuddy(Edit1);
+    Label2 = new QLabel(QStringLiteral("Пароль:"), GroupBox1);
+    Edit2 = new QLineEdit(GroupBox1);
+    Edit2->setEchoMode(QLineEdit::Password);
+    // Every character shows as "*", whatever the style's own choice.
+    Edit2->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    Label2->setBuddy(Edit2);
+    auto *fields = new QFormLayout(GroupBox1);
+    fields->addRow(Label1, Edit1);
+    fields->addRow(Label2, Edit2);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("Загружать изображения"), this);
+    CheckBox1->setChecked(true);
+    CheckBox2 = new QCheckBox(QStringLiteral("Обновлять браузер при запуске"), this);
+    CheckBox2->setChecked(false);
+
+    Button2 = new QPushButton(QStringLiteral("OK"), this);
+    Button2->setDefault(true);
+    Button1 = new QPushButton(QStringLiteral("Отмена"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBox1);
+    layout->addWidget(CheckBox1);
+    layout->addWidget(CheckBox2);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    // A fixed dialog: 264 x 175, or what the fonts of this desktop need.
+    const QSize hint = sizeHint();
+    setFixedSize(std::max(264, hint.width()), std::max(175, hint.height()));
+
+    // toggled, not clicked: a state set from the stored options counts too.
+    connect(CheckBox1, &QCheckBox::toggled, this, &TOptionsF::CheckBox1Click);
+    connect(Button2, &QPushButton::clicked, this, &TOptionsF::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, &TOptionsF::Button1Click);
+}
+
+TOptionsF::~TOptionsF()
+{
+    if (!m_created)
+        return;
+    try {
+        FormDestroy();
+    } catch (const std::exception &error) {
+        ReportException(error);
+    }
+}
+
+QString TOptionsF::PasswordNotSavedText()
+{
+    return QStringLiteral("Хранилище паролей недоступно (его нет или оно заблокировано), поэтому пароль не будет "
+                          "сохранён: он действует только до выхода из программы.");
+}
+
+void TOptionsF::FormCreate()
+{
+    const UserOptions options = UserOptionsKey::Read();
+    Edit1->setText(options.login);
+    Edit2->setText(m_vault.Load(options.password));
+    CheckBox1->setChecked(options.images);
+    CheckBox2->setChecked(options.refreshBrowser);
+    m_created = true;
+}
+
+void TOptionsF::FormDestroy()
+{
+    UserOptions options;
+    options.login = Edit1->text();
+    if (const auto password = m_vault.Save(Edit2->text()))
+        options.password = *password;
+    options.images = CheckBox1->isChecked();
+    options.refreshBrowser = CheckBox2->isChecked();
+    UserOptionsKey::Write(options);
+}
+
+void TOptionsF::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TOptionsF::FormShow()
+{
+    Edit1->setFocus();
+}
+
+void TOptionsF::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+// A password typed now is checked against the secret store while the dialog
+// is still open, so the user learns at once that it will not be kept.
+void TOptionsF::FormClose()
+{
+    if (m_toldNotSaved)
+        return;
+    const QString password = Edit2->text();
+    if (!m_vault.IsNew(password) || m_vault.CanSave(password))
+        return;
+    m_toldNotSaved = true;
+    QMessageBox::warning(this, QApplication::applicationDisplayName(), PasswordNotSavedText());
+}
+
+void TOptionsF::CheckBox1Click()
+{
+    emit ImagesChanged(CheckBox1->isChecked());
+}
+
+void TOptionsF::Button2Click()
+{
+    accept();
+}
+
+void TOptionsF::Button1Click()
+{
+    reject();
+}
