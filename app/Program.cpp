@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/LMEditor.h"
 #include "app/SplashForm.h"
+#include "options/OptionsForm.h"
 #include "platform/ErrorBox.h"
 #include "platform/ProductFolders.h"
 
@@ -12,6 +13,7 @@
 struct TProgram::Windows
 {
     std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TOptionsF> options;
 };
 
 TProgram::TProgram() : m_windows(std::make_unique<Windows>()) {}
@@ -20,6 +22,7 @@ TProgram::~TProgram()
 {
     m_windows.reset();
     Form1 = nullptr;
+    OptionsF = nullptr;
 }
 
 void TProgram::Start(const std::function<void(int)> &progress)
@@ -49,6 +52,11 @@ void TProgram::Start(const std::function<void(int)> &progress)
     gauge(70);
     gauge(80);
     gauge(90);
+    w.options = std::make_unique<TOptionsF>();
+    OptionsF = w.options.get();
+    // Connections to OptionsF's signals go here: FormCreate() announces the
+    // stored image flag through them.
+    OptionsF->FormCreate();
     gauge(99);
 
     splash->hide();
