@@ -1,0 +1,367 @@
+#include "browser/BrowserPage.h"
+
+#include "browser/WebPage.h"
+#include "platform/ThemeIcon.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStandardItemModel>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <algorithm>
+
+namespace {
+
+const QString UserAgent = QStringLiteral("Quilltag Browser");
+constexpr int AddressBoxWidth = 255;
+constexpr int HistoryLimit = 100;
+
+struct HeaderSection
+{
+    int width;
+    int maximum;
+};
+constexpr HeaderSection HeaderSections[] = {{230, 500}, {470, 1000}};
+
+// The rest of a shown address after a personal-page prefix must start a new
+// part of it, so that a longer path is not taken for the personal page.
+bool EndsAtBoundary(const QString &text, qsizetype at)
+{
+    return at == text.size() || text.at(at) == u'/' || text.at(at) == u'?' || text.at(at) == u'#';
+}
+
+QUrl AddressUrl(const QString &address)
+{
+    return QUrl(address, QUrl::TolerantMode);
+}
+
+} // namespace
+
+TBrowserPage::TBrowserPage(const SiteAddresses &addresses, QWidget *parent)
+    : QWidget(parent), m_addresses(addresses)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    CreateToolBar();
+    layout->addWidget(JvToolBar1);
+    m_viewArea = new QWidget(this);
+    auto *viewLayout = new QVBoxLayout(m_viewArea);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_viewArea, 1);
+    CreateHeaderBar();
+    layout->addWidget(StatusBar2);
+}
+
+TBrowserPage::~TBrowserPage()
+{
+    Stop();
+}
+
+void TBrowserPage::CreateToolBar()
+{
+    JvToolBar1 = new QToolBar(this);
+    JvToolBar1->setMovable(false);
+    JvToolBar1->setFloatable(false);
+    JvToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    JvToolBar1->setIconSize(QSize(16, 16));
+    JvToolBar1->setFixedHeight(25);
+    JvToolBar1->setContentsMargins(0, 0, 0, 0);
+
+    const auto button = [this](const QString &hint, const QIcon &icon, void (TBrowserPage::*slot)()) {
+        auto *b = new QToolButton(JvToolBar1);
+        b->setIcon(icon);
+        b->setToolTip(hint);
+        b->setAutoRaise(true);
+        JvToolBar1->addWidget(b);
+        connect(b, &QToolButton::clicked, this, slot);
+        return b;
+    };
+    using S = QStyle;
+    ToolButton19 = button(QStringLiteral("Назад"), ThemeIcon(QStringLiteral("go-previous"), S::SP_ArrowBack),
+                          &TBrowserPage::ToolButton19Click);
+    ToolButton21 = button(QStringLiteral("Вперед"), ThemeIcon(QStringLiteral("go-next"), S::SP_ArrowForward),
+                          &TBrowserPage::ToolButton21Click);
+    ToolButton4 = button(QStringLiteral("Обновить страницу"),
+                         ThemeIcon(QStringLiteral("view-refresh"), S::SP_BrowserReload), &TBrowserPage::ToolButton4Click);
+    ToolButton5 = button(QStringLiteral("Остановить"), ThemeIcon(QStringLiteral("process-stop"), S::SP_BrowserStop),
+                         &TBrowserPage::ToolButton5Click);
+    JvToolBar1->addSeparator();
+    ToolButton6 = button(QStringLiteral("Персональная страница"),
+                         ThemeIcon(QStringLiteral("user-home"), S::SP_DirHomeIcon), &TBrowserPage::ToolButton6Click);
+    JvToolBar1->addSeparator();
+
+    IEAddress1 = new QComboBox(JvToolBar1);
+    IEAddress1->setEditable(true);
+    IEAddress1->setFixedWidth(AddressBoxWidth);
+    // The list is kept here (one entry per address visited this run); Enter
+    // navigates by itself instead of adding the typed text to the list.
+    IEAddress1->setInsertPolicy(QComboBox::NoInsert);
+    IEAddress1->setDuplicatesEnabled(true);
+    JvToolBar1->addWidget(IEAddress1);
+    connect(IEAddress1->lineEdit(), &QLineEdit::returnPressed, this, &TBrowserPage::IEAddress1ReturnPressed);
+    connect(IEAddress1, &QComboBox::activated, this, &TBrowserPage::IEAddress1Activated);
+    JvToolBar1->addSeparator();
+
+    ToolButton1 = button(QStringLiteral("Перейти"), ThemeIcon(QStringLiteral("go-jump"), S::SP_CommandLink),
+                         &TBrowserPage::ToolButton1Click);
+    JvToolBar1->addSeparator();
+
+    ProgressBar1 = new QProgressBar(JvToolBar1);
+    ProgressBar1->setFixedSize(114, 22);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    // Shown by the first real progress and never hidden again.
+    m_progressAction = JvToolBar1->addWidget(ProgressBar1);
+    m_progressAction->setVisible(false);
+}
+
+void TBrowserPage::CreateHeaderBar()
+{
+    m_headerModel = new QStandardItemModel(0, 2, this);
+    StatusBar2 = new QHeaderView(Qt::Horizontal, this);
+    StatusBar2->setModel(m_headerModel);
+    StatusBar2->setFixedHeight(22);
+    StatusBar2->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    StatusBar2->setSectionsClickable(false);
+    StatusBar2->setHighlightSections(false);
+    StatusBar2->setSectionResizeMode(QHeaderView::Interactive);
+    StatusBar2->setStretchLastSection(false);
+    for (int i = 0; i < 2; ++i) {
+        SetHeaderText(i, QString());
+        StatusBar2->resizeSection(i, HeaderSections[i].width);
+    }
+    connect(StatusBar2, &QHeaderView::sectionResized, this, &TBrowserPage::StatusBar2SectionResized);
+}
+
+void TBrowserPage::StatusBar2SectionResized(int section, int, int newSize)
+{
+    if (section >= 0 && section < 2 && newSize > HeaderSections[section].maximum)
+        StatusBar2->resizeSection(section, HeaderSections[section].maximum);
+}
+
+void TBrowserPage::SetHeaderText(int section, const QString &text)
+{
+    m_headerModel->setHeaderData(section, Qt::Horizontal, text);
+}
+
+QString TBrowserPage::HeaderText(int section) const
+{
+    return m_headerModel->headerData(section, Qt::Horizontal).toString();
+}
+
+void TBrowserPage::SetLoginSource(LoginSource source)
+{
+    m_loginSource = std::move(source);
+}
+
+SiteLogin TBrowserPage::CurrentLogin() const
+{
+    return m_loginSource ? m_loginSource() : SiteLogin{};
+}
+
+void TBrowserPage::SetImagesEnabled(bool enabled)
+{
+    m_imagesEnabled = enabled;
+    if (WebBrowser1)
+        WebBrowser1->page()->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, enabled);
+}
+
+void TBrowserPage::StartBrowser()
+{
+    if (!WebBrowser1) {
+        WebBrowser1 = new QWebEngineView(m_viewArea);
+        // A profile of the page's own and off the record: the personal
+        // page's address carries the password, so nothing of the browsing
+        // (history, cache, cookies) may reach the disk. Created after the
+        // view, it is destroyed after it, as the engine requires.
+        m_profile = new QWebEngineProfile(this);
+        m_profile->setHttpUserAgent(UserAgent);
+        m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        auto *page = new TWebPage(m_profile, WebBrowser1);
+        page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, m_imagesEnabled);
+        connect(page, &TWebPage::BeforeNavigate, this, &TBrowserPage::WebBrowser1BeforeNavigate2);
+        connect(page, &QWebEnginePage::loadProgress, this,
+                [this](int percent) { WebBrowser1ProgressChange(percent, 100); });
+        WebBrowser1->setPage(page);
+        m_viewArea->layout()->addWidget(WebBrowser1);
+    }
+    if (!m_pending.isEmpty()) {
+        const QUrl url = m_pending;
+        m_pending.clear();
+        WebBrowser1->load(url);
+    }
+}
+
+void TBrowserPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    StartBrowser();
+}
+
+void TBrowserPage::Navigate(const QUrl &url)
+{
+    m_lastAddress = url;
+    // Shown at once, as the engine's own report would show it, so that the
+    // address is there even before the engine has started.
+    WebBrowser1BeforeNavigate2(url);
+    if (WebBrowser1)
+        WebBrowser1->load(url);
+    else
+        m_pending = url;
+}
+
+void TBrowserPage::Stop()
+{
+    m_pending.clear();
+    if (WebBrowser1)
+        WebBrowser1->stop();
+}
+
+void TBrowserPage::ApplyStartPageRule(bool refreshAtStart)
+{
+    if (refreshAtStart)
+        StartBrowser();
+    else
+        Stop();
+}
+
+QString TBrowserPage::PersonalAddress(const SiteLogin &login) const
+{
+    return m_addresses.site + u'/' + login.login + u'-' + login.password;
+}
+
+QString TBrowserPage::ShownAddress(const QUrl &url) const
+{
+    const QString shown = url.toString();
+    for (const SiteLogin &login : {m_lastPersonalLogin, CurrentLogin()}) {
+        if (login.password.isEmpty())
+            continue;
+        const QString personal = AddressUrl(PersonalAddress(login)).toString();
+        if (shown.startsWith(personal) && EndsAtBoundary(shown, personal.size())) {
+            const QString stars(login.password.toUcs4().size(), u'*');
+            return AddressUrl(PersonalAddress({login.login, stars})).toString() + shown.mid(personal.size());
+        }
+    }
+    return shown;
+}
+
+QUrl TBrowserPage::TypedAddress(const QString &text) const
+{
+    const QString typed = text.trimmed();
+    for (const SiteLogin &login : {m_lastPersonalLogin, CurrentLogin()}) {
+        if (login.password.isEmpty())
+            continue;
+        const QString stars(login.password.toUcs4().size(), u'*');
+        const QString masked = AddressUrl(PersonalAddress({login.login, stars})).toString();
+        if (typed.startsWith(masked) && EndsAtBoundary(typed, masked.size()))
+            return AddressUrl(PersonalAddress(login) + typed.mid(masked.size()));
+    }
+    return QUrl::fromUserInput(typed);
+}
+
+void TBrowserPage::RememberAddress(const QString &shown, const QUrl &url)
+{
+    const int existing = IEAddress1->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (existing >= 0)
+        IEAddress1->removeItem(existing);
+    IEAddress1->insertItem(0, shown, url);
+    while (IEAddress1->count() > HistoryLimit)
+        IEAddress1->removeItem(IEAddress1->count() - 1);
+}
+
+void TBrowserPage::WebBrowser1BeforeNavigate2(const QUrl &url)
+{
+    const QString shown = ShownAddress(url);
+    RememberAddress(shown, url);
+    IEAddress1->setCurrentIndex(0);
+    SetHeaderText(1, shown);
+}
+
+void TBrowserPage::WebBrowser1ProgressChange(int progress, int maximum)
+{
+    if (progress < 1 || maximum <= 1) {
+        ProgressBar1->setValue(1);
+        return;
+    }
+    ProgressBar1->setValue(int(std::min<qint64>(qint64(progress) * 100 / maximum, 100)));
+    m_progressAction->setVisible(true);
+}
+
+// A command the engine cannot carry out (back with no page behind) does
+// nothing; the engine itself ignores it.
+
+void TBrowserPage::ToolButton19Click()
+{
+    if (WebBrowser1)
+        WebBrowser1->back();
+}
+
+void TBrowserPage::ToolButton21Click()
+{
+    if (WebBrowser1)
+        WebBrowser1->forward();
+}
+
+void TBrowserPage::ToolButton4Click()
+{
+    if (WebBrowser1 && !WebBrowser1->url().isEmpty()) {
+        WebBrowser1->reload();
+        return;
+    }
+    // Nothing loaded yet (the start page was stopped): load what the
+    // address box and the header bar show.
+    if (!m_lastAddress.isEmpty()) {
+        m_pending = m_lastAddress;
+        StartBrowser();
+    }
+}
+
+void TBrowserPage::ToolButton5Click()
+{
+    Stop();
+}
+
+void TBrowserPage::ToolButton6Click()
+{
+    m_lastPersonalLogin = CurrentLogin();
+    Navigate(AddressUrl(PersonalAddress(m_lastPersonalLogin)));
+    StartBrowser();
+    StatusBar2->setToolTip(HeaderText(1));
+}
+
+void TBrowserPage::ToolButton1Click()
+{
+    if (IEAddress1->currentText().trimmed().isEmpty())
+        return;
+    Navigate(TypedAddress(IEAddress1->currentText()));
+    StartBrowser();
+    StatusBar2->setToolTip(HeaderText(1));
+}
+
+void TBrowserPage::IEAddress1ReturnPressed()
+{
+    if (IEAddress1->currentText().trimmed().isEmpty())
+        return;
+    Navigate(TypedAddress(IEAddress1->currentText()));
+    StartBrowser();
+}
+
+void TBrowserPage::IEAddress1Activated(int index)
+{
+    const QUrl url = IEAddress1->itemData(index).toUrl();
+    if (url.isEmpty())
+        return;
+    Navigate(url);
+    StartBrowser();
+}
