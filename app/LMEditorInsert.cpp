@@ -2,14 +2,101 @@
 // the selection and inserts one construct at the caret.
 #include "app/LMEditor.h"
 
-void TForm1::N1Click() {}
-void TForm1::N11Click() {}
-void TForm1::N13Click() {}
-void TForm1::N14Click() {}
-void TForm1::N4Click() {}
-void TForm1::N6Click() {}
-void TForm1::N7Click() {}
-void TForm1::N16Click() {}
-void TForm1::N2Click() {}
-void TForm1::N40Click() {}
-void TForm1::N32Click() {}
+#include "app/Globals.h"
+#include "editor/Memo.h"
+#include "insert/ImageForm.h"
+#include "insert/ImageLinkForm.h"
+#include "insert/ImageWidthForm.h"
+#include "insert/LinkForm.h"
+#include "insert/RunLineForm.h"
+#include "markup/MarkupBuilder.h"
+#include "platform/SystemColors.h"
+
+#include <QColorDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+
+#include <optional>
+
+namespace {
+
+// The one-line input box: the value as typed, or nothing when cancelled.
+std::optional<QString> AskLine(QWidget *parent, const QString &caption, const QString &prompt)
+{
+    bool accepted = false;
+    const QString value = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, QString(), &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+void TForm1::N1Click()
+{
+    LinkF->EditText->setText(Memo1->SelectedText());
+    LinkF->exec();
+}
+
+void TForm1::N11Click()
+{
+    if (const auto login =
+            AskLine(this, QStringLiteral("Ссылка на пользователя"), QStringLiteral("Login пользователя:")))
+        Memo1->InsertAtCaret(MarkupBuilder::UserLink(*login));
+}
+
+void TForm1::N13Click()
+{
+    if (const auto id = AskLine(this, QStringLiteral("Ссылка на рубрику"), QStringLiteral("ID рубрики:")))
+        Memo1->InsertAtCaret(MarkupBuilder::RubricLink(*id));
+}
+
+void TForm1::N14Click()
+{
+    if (const auto id = AskLine(this, QStringLiteral("Ссылка на файл"), QStringLiteral("ID файла:")))
+        Memo1->InsertAtCaret(MarkupBuilder::FileLink(*id));
+}
+
+void TForm1::N4Click()
+{
+    ImageF->Edit1->setText(Memo1->SelectedText());
+    ImageF->exec();
+}
+
+void TForm1::N6Click()
+{
+    ImageWidthF->Edit1->setText(Memo1->SelectedText());
+    ImageWidthF->exec();
+}
+
+void TForm1::N7Click()
+{
+    ImageLinkF->Edit1->setText(Memo1->SelectedText());
+    ImageLinkF->exec();
+}
+
+void TForm1::N16Click()
+{
+    RunLineF->EditText->setText(Memo1->SelectedText());
+    RunLineF->exec();
+}
+
+void TForm1::N2Click()
+{
+    Memo1->InsertAtCaret(MarkupBuilder::LineBreak());
+}
+
+void TForm1::N40Click()
+{
+    Memo1->InsertAtCaret(MarkupBuilder::Divider());
+}
+
+void TForm1::N32Click()
+{
+    QColorDialog dialog(ToQColor(m_lastTextColor), this);
+    dialog.setWindowTitle(QStringLiteral("Цвет"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_lastTextColor = FromQColor(dialog.selectedColor());
+    Memo1->InsertAtCaret(ColorToHtml(m_lastTextColor));
+}

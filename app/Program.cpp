@@ -3,6 +3,11 @@
 #include "app/Globals.h"
 #include "app/LMEditor.h"
 #include "app/SplashForm.h"
+#include "insert/ImageForm.h"
+#include "insert/ImageLinkForm.h"
+#include "insert/ImageWidthForm.h"
+#include "insert/LinkForm.h"
+#include "insert/RunLineForm.h"
 #include "options/OptionsForm.h"
 #include "platform/ErrorBox.h"
 #include "platform/ProductFolders.h"
@@ -13,6 +18,11 @@
 struct TProgram::Windows
 {
     std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TLinkF> link;
+    std::unique_ptr<TImageF> image;
+    std::unique_ptr<TImageWidthF> imageWidth;
+    std::unique_ptr<TImageLinkF> imageLink;
+    std::unique_ptr<TRunLineF> runLine;
     std::unique_ptr<TOptionsF> options;
 };
 
@@ -22,6 +32,11 @@ TProgram::~TProgram()
 {
     m_windows.reset();
     Form1 = nullptr;
+    LinkF = nullptr;
+    ImageF = nullptr;
+    ImageWidthF = nullptr;
+    ImageLinkF = nullptr;
+    RunLineF = nullptr;
     OptionsF = nullptr;
 }
 
@@ -44,10 +59,20 @@ void TProgram::Start(const std::function<void(int)> &progress)
     w.form1 = std::make_unique<TForm1>(SiteAddresses::Read(ProductFolders::SettingsFile()));
     Form1 = w.form1.get();
     gauge(35);
+    w.link = std::make_unique<TLinkF>(Form1->Memo1);
+    LinkF = w.link.get();
     gauge(40);
+    w.image = std::make_unique<TImageF>(Form1->Memo1);
+    ImageF = w.image.get();
     gauge(45);
+    w.imageWidth = std::make_unique<TImageWidthF>(Form1->Memo1);
+    ImageWidthF = w.imageWidth.get();
     gauge(50);
+    w.imageLink = std::make_unique<TImageLinkF>(Form1->Memo1);
+    ImageLinkF = w.imageLink.get();
     gauge(55);
+    w.runLine = std::make_unique<TRunLineF>(Form1->Memo1);
+    RunLineF = w.runLine.get();
     gauge(60);
     gauge(70);
     gauge(80);

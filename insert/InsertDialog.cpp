@@ -1,0 +1,76 @@
+#include "insert/InsertDialog.h"
+
+#include "editor/Memo.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+constexpr int ButtonWidth = 75;
+constexpr int ButtonHeight = 23;
+constexpr int Margin = 8;
+
+QFont DialogFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace
+
+TInsertDialog::TInsertDialog(TMemo *memo, const QString &caption, QSize clientSize, QWidget *parent)
+    : QDialog(parent), m_memo(memo)
+{
+    Q_ASSERT(memo);
+    setWindowTitle(caption);
+    setFont(DialogFont());
+    // A fixed border: no resizing, and no maximise button where the window
+    // manager honours the hint.
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(clientSize);
+
+    const int top = clientSize.height() - Margin - ButtonHeight;
+    const int right = clientSize.width() - Margin;
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setGeometry(right - 2 * ButtonWidth - 6, top, ButtonWidth, ButtonHeight);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
+    Button2->setGeometry(right - ButtonWidth, top, ButtonWidth, ButtonHeight);
+    connect(Button2, &QPushButton::clicked, this, &TInsertDialog::Button2Click);
+    // An unparented dialog that has not been moved is centred on the screen
+    // each time it is shown (QDialog::adjustPosition).
+}
+
+void TInsertDialog::InsertAndClose(const QString &text)
+{
+    m_memo->InsertAtCaret(text);
+    accept();
+}
+
+void TInsertDialog::SetTabOrder(std::initializer_list<QWidget *> controls)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *control : controls) {
+        if (previous)
+            setTabOrder(previous, control);
+        previous = control;
+    }
+    if (previous)
+        setTabOrder(previous, Button1);
+    setTabOrder(Button1, Button2);
+}
+
+QLabel *TInsertDialog::NewLabel(const QString &text, const QRect &geometry)
+{
+    auto *label = new QLabel(text, this);
+    label->setGeometry(geometry);
+    return label;
+}
+
+void TInsertDialog::Button2Click()
+{
+    reject();
+}

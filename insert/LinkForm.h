@@ -1,0 +1,28 @@
+// TLinkF: the link dialog: a link's text and address, inserted at the caret.
+#pragma once
+
+#include "insert/InsertDialog.h"
+
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+class TLinkF : public TInsertDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TLinkF(TMemo *memo, QWidget *parent = nullptr);
+
+    QLabel *Label1 = nullptr;
+    QLineEdit *EditText = nullptr;
+    QRadioButton *RadioButton1 = nullptr; // "URL"
+    QRadioButton *RadioButton2 = nullptr; // "E-mail"
+    QLabel *Label2 = nullptr;
+    QLineEdit *EditLink = nullptr;
+
+private slots:
+    void RadioButton1Click(bool checked);
+    void RadioButton2Click(bool checked);
+    void Button1Click();
+};
