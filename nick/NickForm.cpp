@@ -101,6 +101,7 @@ void TNickF::CreateControls()
     bottom->addWidget(Button1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(5);
     layout->addWidget(Edit1);
     layout->addLayout(list, 1);
     layout->addLayout(colors);
@@ -108,7 +109,9 @@ void TNickF::CreateControls()
     layout->addWidget(Shape1, 0, Qt::AlignHCenter);
     layout->addLayout(code);
     layout->addLayout(bottom);
-    setFixedSize(sizeHint().expandedTo(ClientSize));
+    // The list takes what the other rows leave; the window grows only where
+    // the fonts need more room than the classic layout had.
+    setFixedSize(layout->minimumSize().expandedTo(ClientSize));
 
     connect(Memo1, &QListWidget::itemSelectionChanged, this, &TNickF::Memo1Click);
     connect(Edit1, &QLineEdit::textEdited, this, &TNickF::Edit1Change);
