@@ -264,7 +264,7 @@ void TForm1::CreateMenus()
 // visibly unavailable.
 void TForm1::DisableUnbuiltCommands()
 {
-    for (QAction *action : {new1, N41, open1, save1, saveas1, N25, undo1, cut1, copy1, paste1, delete1, find1,
+    for (QAction *action : {new1, open1, save1, saveas1, N25, undo1, cut1, copy1, paste1, delete1, find1,
                             findnext1, replace1, N5, clear1, selectall1, N34, KestrinSoftWare1, Lumeridge1, N36,
                             about1, N17, N18, N20, N21, N33, N24})
         action->setEnabled(false);

@@ -2,9 +2,19 @@
 #include "app/LMEditor.h"
 
 #include "app/Globals.h"
+#include "nick/NickForm.h"
 #include "options/OptionsForm.h"
 
-void TForm1::N41Click() {}
+// Modeless: a second command only brings the builder to the front.
+void TForm1::N41Click()
+{
+    if (!NickF)
+        return;
+    NickF->show();
+    NickF->raise();
+    NickF->activateWindow();
+}
+
 void TForm1::N39Click()
 {
     if (OptionsF)

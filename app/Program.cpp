@@ -8,6 +8,7 @@
 #include "insert/ImageWidthForm.h"
 #include "insert/LinkForm.h"
 #include "insert/RunLineForm.h"
+#include "nick/NickForm.h"
 #include "options/OptionsForm.h"
 #include "platform/ErrorBox.h"
 #include "platform/ProductFolders.h"
@@ -23,6 +24,7 @@ struct TProgram::Windows
     std::unique_ptr<TImageWidthF> imageWidth;
     std::unique_ptr<TImageLinkF> imageLink;
     std::unique_ptr<TRunLineF> runLine;
+    std::unique_ptr<TNickF> nick;
     std::unique_ptr<TOptionsF> options;
 };
 
@@ -37,6 +39,7 @@ TProgram::~TProgram()
     ImageWidthF = nullptr;
     ImageLinkF = nullptr;
     RunLineF = nullptr;
+    NickF = nullptr;
     OptionsF = nullptr;
 }
 
@@ -76,6 +79,8 @@ void TProgram::Start(const std::function<void(int)> &progress)
     gauge(60);
     gauge(70);
     gauge(80);
+    w.nick = std::make_unique<TNickF>();
+    NickF = w.nick.get();
     gauge(90);
     w.options = std::make_unique<TOptionsF>();
     OptionsF = w.options.get();
