@@ -23,11 +23,15 @@ namespace {
 // The one-line input box: the value as typed, or nothing when cancelled.
 std::optional<QString> AskLine(QWidget *parent, const QString &caption, const QString &prompt)
 {
-    bool accepted = false;
-    const QString value = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, QString(), &accepted);
-    if (!accepted)
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(QString());
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Отмена"));
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return value;
+    return dialog.textValue();
 }
 
 } // namespace

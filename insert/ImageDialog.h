@@ -36,7 +36,7 @@ protected:
     // Tab follow the same order.
     void PlaceRows(std::initializer_list<Row> rows);
 
-    // Where a field of the given width starts on its row, and the row height.
+    // Where the fields start on their rows, and the height of a row.
     static constexpr int FieldLeft = 112;
     static constexpr int RowHeight = 21;
 

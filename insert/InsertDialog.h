@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <initializer_list>
+
 class QLabel;
 class QPushButton;
 class TMemo;
@@ -14,8 +16,6 @@ class TInsertDialog : public QDialog
     Q_OBJECT
 
 public:
-    TMemo *Memo() const { return m_memo; }
-
     QPushButton *Button1 = nullptr; // "OK", the default button
     QPushButton *Button2 = nullptr; // "Отмена"
 

@@ -306,10 +306,13 @@ void TestInsertCommands::prompt()
     QFETCH(QString, expected);
     SetMemo(QStringLiteral("a sel b"), 2, 5);
     QString shownCaption, shownLabel, shownValue = QStringLiteral("not shown");
+    QStringList shownButtons;
     WhenModal<QInputDialog>([&](QInputDialog *dialog) {
         shownCaption = dialog->windowTitle();
         shownLabel = dialog->labelText();
         shownValue = dialog->textValue();
+        for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+            shownButtons << button->text();
         auto *edit = dialog->findChild<QLineEdit *>();
         TypeText(edit, value);
         QTest::keyClick(edit, Qt::Key_Return);
@@ -318,6 +321,8 @@ void TestInsertCommands::prompt()
     QCOMPARE(shownCaption, caption);
     QCOMPARE(shownLabel, label);
     QCOMPARE(shownValue, QString());
+    shownButtons.sort();
+    QCOMPARE(shownButtons, (QStringList{"OK", "Отмена"}));
     QCOMPARE(m_form->Memo1->toPlainText(), QStringLiteral("a ") + expected + QStringLiteral(" b"));
     QCOMPARE(m_form->Memo1->textCursor().position(), 2 + expected.size());
 }
