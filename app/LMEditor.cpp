@@ -1,13 +1,17 @@
 #include "app/LMEditor.h"
 
+#include "app/Globals.h"
 #include "app/SettingsFile.h"
+#include "browser/BrowserPage.h"
 #include "editor/Memo.h"
 #include "markup/MarkupLexer.h"
 #include "platform/ErrorBox.h"
 #include "platform/ProductFolders.h"
+#include "options/OptionsForm.h"
 #include "platform/ThemeIcon.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -74,11 +78,14 @@ TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(pa
     SetDocumentName(UntitledName());
     PageControl1->setCurrentWidget(TabSheet2);
     Memo1->SetPositionDisplay(StatusPanels[1], StatusPanels[2]);
+    // Shown at once, loaded when the engine starts (the start-page rule).
+    BrowserPage1->Navigate(QUrl(m_addresses.site));
     ReadSettings();
 }
 
 TForm1::~TForm1()
 {
+    BrowserPage1->Stop();
     try {
         FormDestroy();
     } catch (const std::exception &error) {
@@ -114,6 +121,8 @@ void TForm1::CreateControls()
     TabSheet3 = new QWidget;
     auto *browserLayout = new QVBoxLayout(TabSheet3);
     browserLayout->setContentsMargins(0, 0, 0, 0);
+    BrowserPage1 = new TBrowserPage(m_addresses, TabSheet3);
+    browserLayout->addWidget(BrowserPage1);
 
     PageControl1->addTab(TabSheet1, QStringLiteral("Синтаксис"));
     PageControl1->addTab(TabSheet2, ThemeIcon(QStringLiteral("accessories-text-editor"), QStyle::SP_FileIcon),
@@ -265,8 +274,7 @@ void TForm1::CreateMenus()
 void TForm1::DisableUnbuiltCommands()
 {
     for (QAction *action : {new1, open1, save1, saveas1, N25, undo1, cut1, copy1, paste1, delete1, find1,
-                            findnext1, replace1, N5, clear1, selectall1, N34, KestrinSoftWare1, Lumeridge1, N36,
-                            about1, N17, N18, N20, N21, N33, N24})
+                            findnext1, replace1, N5, clear1, selectall1, N34, N17, N18, N20, N21, N33, N24})
         action->setEnabled(false);
 }
 
@@ -281,6 +289,12 @@ void TForm1::SetDocumentName(const QString &name)
 void TForm1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // The start-page rule belongs to the first show only: a window restored
+    // from the task bar must not stop a page the user is loading.
+    if (!m_browserStartApplied) {
+        m_browserStartApplied = true;
+        BrowserPage1->ApplyStartPageRule(OptionsF && OptionsF->CheckBox2->isChecked());
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

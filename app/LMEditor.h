@@ -14,6 +14,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QTabWidget;
+class TBrowserPage;
 class TMemo;
 
 class TForm1 : public QMainWindow
@@ -98,6 +99,7 @@ private:
     SiteAddresses m_addresses;
     QString m_documentName;
     TColor m_lastTextColor = clBlack;
+    bool m_browserStartApplied = false;
 
 public:
     // Controls, named as on the form.
@@ -109,6 +111,7 @@ public:
     QStatusBar *StatusBar1 = nullptr;
     std::array<QLabel *, 4> StatusPanels{};
     QMenu *PopupMenu1 = nullptr;
+    TBrowserPage *BrowserPage1 = nullptr; // on TabSheet3
 
     // Main menu items.
     QAction *new1 = nullptr, *N41 = nullptr, *open1 = nullptr, *save1 = nullptr, *saveas1 = nullptr,

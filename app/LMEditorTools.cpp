@@ -3,7 +3,11 @@
 
 #include "app/Globals.h"
 #include "nick/NickForm.h"
+#include "options/AboutForm.h"
 #include "options/OptionsForm.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 
 // Modeless: a second command only brings the builder to the front.
 void TForm1::N41Click()
@@ -21,7 +25,25 @@ void TForm1::N39Click()
         OptionsF->exec();
 }
 
-void TForm1::KestrinSoftWare1Click() {}
-void TForm1::Lumeridge1Click() {}
-void TForm1::N36Click() {}
-void TForm1::about1Click() {}
+// The web links: the desktop opens them; its answer is not looked at.
+
+void TForm1::KestrinSoftWare1Click()
+{
+    QDesktopServices::openUrl(QUrl(m_addresses.makerSite));
+}
+
+void TForm1::Lumeridge1Click()
+{
+    QDesktopServices::openUrl(QUrl(m_addresses.site));
+}
+
+void TForm1::N36Click()
+{
+    QDesktopServices::openUrl(QUrl(m_addresses.homePage));
+}
+
+void TForm1::about1Click()
+{
+    if (AboutF)
+        AboutF->exec();
+}

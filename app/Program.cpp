@@ -3,17 +3,21 @@
 #include "app/Globals.h"
 #include "app/LMEditor.h"
 #include "app/SplashForm.h"
+#include "browser/BrowserPage.h"
 #include "insert/ImageForm.h"
 #include "insert/ImageLinkForm.h"
 #include "insert/ImageWidthForm.h"
 #include "insert/LinkForm.h"
 #include "insert/RunLineForm.h"
 #include "nick/NickForm.h"
+#include "options/AboutForm.h"
 #include "options/OptionsForm.h"
 #include "platform/ErrorBox.h"
 #include "platform/ProductFolders.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 
 // Members in creation order: destroyed in reverse.
 struct TProgram::Windows
@@ -24,6 +28,7 @@ struct TProgram::Windows
     std::unique_ptr<TImageWidthF> imageWidth;
     std::unique_ptr<TImageLinkF> imageLink;
     std::unique_ptr<TRunLineF> runLine;
+    std::unique_ptr<TAboutF> about;
     std::unique_ptr<TNickF> nick;
     std::unique_ptr<TOptionsF> options;
 };
@@ -39,6 +44,7 @@ TProgram::~TProgram()
     ImageWidthF = nullptr;
     ImageLinkF = nullptr;
     RunLineF = nullptr;
+    AboutF = nullptr;
     NickF = nullptr;
     OptionsF = nullptr;
 }
@@ -77,6 +83,8 @@ void TProgram::Start(const std::function<void(int)> &progress)
     w.runLine = std::make_unique<TRunLineF>(Form1->Memo1);
     RunLineF = w.runLine.get();
     gauge(60);
+    w.about = std::make_unique<TAboutF>(Form1->Addresses());
+    AboutF = w.about.get();
     gauge(70);
     gauge(80);
     w.nick = std::make_unique<TNickF>();
@@ -86,6 +94,12 @@ void TProgram::Start(const std::function<void(int)> &progress)
     OptionsF = w.options.get();
     // Connections to OptionsF's signals go here: FormCreate() announces the
     // stored image flag through them.
+    // The browser reads login and password from the dialog at each use.
+    Form1->BrowserPage1->SetLoginSource([] {
+        return OptionsF ? SiteLogin{OptionsF->Edit1->text(), OptionsF->Edit2->text()} : SiteLogin{};
+    });
+    QObject::connect(OptionsF, &TOptionsF::ImagesChanged, Form1->BrowserPage1, &TBrowserPage::SetImagesEnabled);
+    Form1->BrowserPage1->SetImagesEnabled(OptionsF->CheckBox1->isChecked());
     OptionsF->FormCreate();
     gauge(99);
 
