@@ -1,0 +1,204 @@
+// Start-up time of the program, measured from outside: from starting the
+// process to its main window being shown with the message loop running.
+// Two ways side by side, alternating, in fresh processes and a fresh home:
+//   lazy   - as the program starts: the web engine waits until needed;
+//   forced - the engine started with the main window, as if the browser
+//            page loaded the site at creation.
+// The site is a server of the bench's own on 127.0.0.1.
+//
+//   bench_startup [--rounds N]
+#include "app/Application.h"
+#include "app/Globals.h"
+#include "app/LMEditor.h"
+#include "app/Program.h"
+#include "browser/BrowserPage.h"
+#include "platform/ProductFolders.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHttpServer>
+#include <QHttpServerResponder>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+const QString ReadyLine = QStringLiteral("ready");
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The child: the program's own start-up, then "ready" once the message loop
+// runs with the main window shown.
+int RunChild(int argc, char *argv[], bool forced, const QString &site)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    TApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lumeridge Page Editor"));
+    QApplication::setOrganizationName(QStringLiteral("Kestrin SoftWare"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    ProductFolders::Prepare();
+    QFile settings(ProductFolders::SettingsFile());
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 2;
+    settings.write("[Addresses]\nSite=" + site.toUtf8() + "\n");
+    settings.close();
+
+    TProgram program;
+    program.Start();
+    if (forced)
+        Form1->BrowserPage1->StartBrowser();
+    Form1->show();
+    QTimer::singleShot(0, &app, [] {
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        // Only the start is measured: leave without the exit steps, which
+        // would write options and settings into the throw-away home.
+        std::quick_exit(0);
+    });
+    return app.exec();
+}
+
+class Parent
+{
+public:
+    Parent() : m_home()
+    {
+        m_server.setMissingHandler([](const QHttpServerRequest &, QHttpServerResponder &&responder) {
+            responder.write(QByteArray("<html><body><p>front page</p></body></html>"), "text/html");
+        });
+        m_port = m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    bool Ready() const { return m_home.isValid() && m_port != 0; }
+
+    // Milliseconds from process start to "ready", or a negative value.
+    double StartOnce(bool forced)
+    {
+        const QString home = m_home.path() + (forced ? QStringLiteral("/forced") : QStringLiteral("/lazy"));
+        QDir(home).removeRecursively();
+        QDir().mkpath(home + QStringLiteral("/run"));
+        QFile::setPermissions(home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+        if (!env.contains(QStringLiteral("LM_BENCH_PLATFORM")))
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        else
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), env.value(QStringLiteral("LM_BENCH_PLATFORM")));
+        // No secret store and no display to start one on: the options find
+        // none at once, as on a machine without one.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus"));
+        env.remove(QStringLiteral("DISPLAY"));
+        // The engine refuses to run as root without this; the bench only.
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.setStandardErrorFile(QProcess::nullDevice());
+        QEventLoop loop;
+        double elapsed = -1;
+        QElapsedTimer timer;
+        QObject::connect(&child, &QProcess::readyReadStandardOutput, &loop, [&] {
+            while (child.canReadLine()) {
+                if (QString::fromUtf8(child.readLine()).trimmed() == ReadyLine && elapsed < 0) {
+                    elapsed = double(timer.nsecsElapsed()) / 1e6;
+                    loop.quit();
+                }
+            }
+        });
+        QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        timer.start();
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), forced ? QStringLiteral("forced") : QStringLiteral("lazy"),
+                     QStringLiteral("--site"), QStringLiteral("http://127.0.0.1:%1").arg(m_port)});
+        loop.exec();
+        if (!child.waitForFinished(10000)) {
+            child.kill();
+            child.waitForFinished();
+        }
+        return elapsed;
+    }
+
+private:
+    QTemporaryDir m_home;
+    QHttpServer m_server;
+    quint16 m_port = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    for (int i = 1; i + 3 < argc; ++i) {
+        if (qstrcmp(argv[i], "--child") == 0 && qstrcmp(argv[i + 2], "--site") == 0)
+            return RunChild(argc, argv, qstrcmp(argv[i + 1], "forced") == 0, QString::fromLocal8Bit(argv[i + 3]));
+    }
+
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("rounds"), QStringLiteral("Start-ups of each kind (default 7)."),
+                      QStringLiteral("n"), QStringLiteral("7")});
+    parser.process(app);
+    const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
+
+    QTextStream out(stdout);
+    Parent parent;
+    if (!parent.Ready()) {
+        out << "cannot start the local server or the temporary home\n";
+        return 1;
+    }
+    // One start of each kind first, not counted: loads the libraries into
+    // the page cache so that neither kind pays for the disk alone.
+    if (parent.StartOnce(false) < 0 || parent.StartOnce(true) < 0) {
+        out << "the program did not start\n";
+        return 1;
+    }
+    std::vector<double> lazy, forced;
+    for (int i = 0; i < rounds; ++i) {
+        // Alternating which goes first evens out drifts of the machine.
+        const bool forcedFirst = i % 2;
+        for (bool f : {forcedFirst, !forcedFirst}) {
+            const double ms = parent.StartOnce(f);
+            if (ms < 0) {
+                out << "a start-up did not finish\n";
+                return 1;
+            }
+            (f ? forced : lazy).push_back(ms);
+        }
+    }
+    const double lazyMs = Median(lazy);
+    const double forcedMs = Median(forced);
+    out << "start-up to a shown main window, median of " << rounds << " each:\n";
+    out << QStringLiteral("  engine when needed  %1 ms (fastest %2)\n")
+               .arg(lazyMs, 0, 'f', 1)
+               .arg(*std::min_element(lazy.begin(), lazy.end()), 0, 'f', 1);
+    out << QStringLiteral("  engine at start     %1 ms (fastest %2)\n")
+               .arg(forcedMs, 0, 'f', 1)
+               .arg(*std::min_element(forced.begin(), forced.end()), 0, 'f', 1);
+    out << QStringLiteral("  ratio at start / when needed: %1\n").arg(forcedMs / lazyMs, 0, 'f', 2);
+    return 0;
+}
