@@ -1,37 +1,74 @@
 #include "markup/MarkupLexer.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
-// Delimiters live below U+0460: ASCII punctuation, U+00B7 and four Cyrillic
-// letters. One table lookup classifies a character.
-constexpr char16_t DelimiterTableSize = 0x0460;
+// One bit per UTF-16 code unit (8 KiB, stays in the first-level cache): a
+// single load and shift classifies a character without a branch, which keeps
+// the run loops below tight. Delimiters are ASCII punctuation, U+00B7 and
+// four Cyrillic letters.
+using DelimiterBits = std::array<std::uint64_t, 0x10000 / 64>;
 
-constexpr std::array<bool, DelimiterTableSize> MakeDelimiterTable()
+constexpr DelimiterBits MakeDelimiterBits()
 {
-    std::array<bool, DelimiterTableSize> table{};
-    for (char16_t c : u" !\"%'()*+,-./:;=?[\\]^`{}")
-        table[c] = true;
+    DelimiterBits bits{};
+    auto set = [&bits](char16_t c) { bits[c / 64] |= std::uint64_t(1) << (c % 64); };
+    for (char16_t c : u" !\"%'()*+,-./:;=?[\\]^`{}") {
+        if (c != 0) // the literal's terminating NUL is a word character
+            set(c);
+    }
     for (char16_t c : {u'\u040E', u'\u0401', u'\u0404', u'\u00B7', u'\u0454', u'\u0457'})
-        table[c] = true;
-    table[0] = false; // the literal's terminating NUL above is a word character
-    return table;
+        set(c);
+    return bits;
 }
 
-constexpr std::array<bool, DelimiterTableSize> DelimiterTable = MakeDelimiterTable();
+constexpr DelimiterBits Delimiters = MakeDelimiterBits();
 
 inline bool IsDelimiterCode(char16_t c)
 {
-    return c < DelimiterTableSize && DelimiterTable[c];
+    return (Delimiters[c / 64] >> (c % 64)) & 1;
 }
 
+// Keywords are compared as numbers: each letter a-z as 1..26 in five bits,
+// so a word of up to twelve letters packs into 64 bits and the length is part
+// of the value. A word with anything but A-Z and a-z is no keyword at once,
+// which is how most words of a page (Cyrillic, numbers) leave.
 constexpr qsizetype LongestKeyword = 9; // "alternate"
+constexpr int LetterBits = 5;
 
-inline char16_t FoldAsciiUpper(char16_t c)
+constexpr std::uint64_t PackKeyword(QStringView keyword)
 {
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+    std::uint64_t key = 0;
+    for (qsizetype i = 0; i < keyword.size(); ++i)
+        key = (key << LetterBits) | std::uint64_t(keyword[i].unicode() - u'a' + 1);
+    return key;
 }
+
+constexpr std::array<std::uint64_t, MarkupKeywords.size()> MakeKeywordKeys()
+{
+    std::array<std::uint64_t, MarkupKeywords.size()> keys{};
+    for (size_t i = 0; i < MarkupKeywords.size(); ++i)
+        keys[i] = PackKeyword(MarkupKeywords[i]);
+    return keys;
+}
+
+constexpr std::array<std::uint64_t, MarkupKeywords.size()> KeywordKeys = MakeKeywordKeys();
+
+constexpr bool KeywordTableFits()
+{
+    for (QStringView keyword : MarkupKeywords) {
+        if (keyword.size() > LongestKeyword)
+            return false;
+        for (qsizetype i = 0; i < keyword.size(); ++i) {
+            if (keyword[i].unicode() < u'a' || keyword[i].unicode() > u'z')
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(KeywordTableFits(), "keywords must be lower-case a-z, at most LongestKeyword long");
 
 } // namespace
 
@@ -51,8 +88,8 @@ LeadingRuns SplitLeadingRuns(QStringView &rest)
     while (wordEnd != end && !IsDelimiterCode(*wordEnd))
         ++wordEnd;
 
-    LeadingRuns runs{rest.first(wordStart - begin), rest.sliced(wordStart - begin, wordEnd - wordStart)};
-    rest = rest.sliced(wordEnd - begin);
+    const LeadingRuns runs{QStringView(begin, wordStart), QStringView(wordStart, wordEnd)};
+    rest = QStringView(wordEnd, end);
     return runs;
 }
 
@@ -62,19 +99,24 @@ bool IsMarkupKeyword(QStringView word)
     if (size == 0 || size > LongestKeyword)
         return false;
     const char16_t *w = reinterpret_cast<const char16_t *>(word.data());
-    return std::any_of(MarkupKeywords.begin(), MarkupKeywords.end(), [&](QStringView keyword) {
-        if (keyword.size() != size)
+    std::uint64_t key = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        // Folding A-Z only: setting bit 5 maps A-Z onto a-z and leaves a-z.
+        const unsigned letter = unsigned(w[i] | 0x20) - u'a';
+        if (letter > unsigned(u'z' - u'a') || (w[i] & ~0x20u) != u'A' + letter)
             return false;
-        const char16_t *k = reinterpret_cast<const char16_t *>(keyword.data());
-        for (qsizetype i = 0; i < size; ++i) {
-            if (FoldAsciiUpper(w[i]) != k[i])
-                return false;
-        }
-        return true;
-    });
+        key = (key << LetterBits) | (letter + 1);
+    }
+    return std::find(KeywordKeys.begin(), KeywordKeys.end(), key) != KeywordKeys.end();
 }
 
 bool IsAllDigits(QStringView word)
 {
-    return std::all_of(word.begin(), word.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const char16_t *w = reinterpret_cast<const char16_t *>(word.data());
+    const char16_t *end = w + word.size();
+    for (; w != end; ++w) {
+        if (unsigned(*w - u'0') > 9u)
+            return false;
+    }
+    return true;
 }
