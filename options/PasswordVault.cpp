@@ -67,9 +67,9 @@ JobOutcome RunJob(QKeychain::Job *job, std::chrono::milliseconds limit,
         if (harvest && outcome.error == QKeychain::NoError)
             outcome.data = harvest(finished);
     });
+    // Its expiry alone ends the wait below once time is up.
     QTimer wake;
     wake.setSingleShot(true);
-    QObject::connect(&wake, &QTimer::timeout, &loop, [] {});
     const QDeadlineTimer deadline(limit);
     wake.start(limit);
     job->start();
