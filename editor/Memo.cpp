@@ -1,15 +1,53 @@
 #include "editor/Memo.h"
 
+#include "editor/HighlightLayout.h"
+
 #include <QLabel>
+#include <QPaintEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
+    // A document of our own, laid out by the colouring layout.
+    auto *doc = new QTextDocument(this);
+    m_layout = new THighlightLayout(doc);
+    doc->setDocumentLayout(m_layout);
+    doc->setDefaultFont(font());
+    m_layout->setPaintDevice(viewport());
+    setDocument(doc);
+
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    KeepTextBlack();
+
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TMemo::CaretPositionReport);
+    connect(this, &QPlainTextEdit::textChanged, this, &TMemo::CaretPositionReport);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TMemo::CaretPositionReport);
+    connect(m_layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, &TMemo::CaretPositionReport);
+    connect(m_layout, &THighlightLayout::DisplayLinesChanged, this, &TMemo::CaretPositionReport);
+}
+
+// Plain words are drawn in the text colour, so it is black whatever the
+// palette says (only the coloured classes carry formats).
+void TMemo::KeepTextBlack()
+{
+    if (m_settingPalette || palette().color(QPalette::Text) == Qt::black)
+        return;
+    m_settingPalette = true;
+    QPalette blackText = palette();
+    blackText.setColor(QPalette::Text, Qt::black);
+    setPalette(blackText);
+    m_settingPalette = false;
+}
+
+void TMemo::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        KeepTextBlack();
 }
 
 void TMemo::SetPositionDisplay(QLabel *linePanel, QLabel *columnPanel)
@@ -19,24 +57,117 @@ void TMemo::SetPositionDisplay(QLabel *linePanel, QLabel *columnPanel)
     CaretPositionReport();
 }
 
-void TMemo::CaretPositionReport()
+// The display line: the control's own count of lines above the caret's block
+// (firstLineNumber(), a tree look-up, so a keystroke costs the same on any
+// page) plus the caret's line inside its block. Blocks the control has laid
+// out count their wrapped lines; the others are counted by the layout's
+// background pass (see THighlightLayout::CountDisplayLines), which goes
+// through the document a few milliseconds at a time after a load, a re-wrap
+// or a large paste. Until it has passed the caret, a long unseen paragraph
+// above it counts as one line; then the report is exact. The alternative,
+// laying out everything above the caret on demand, would make Ctrl+End on a
+// large page take seconds.
+TMemo::CaretPlace TMemo::Caret()
 {
-    if (!m_linePanel || !m_columnPanel)
-        return;
-    QTextCursor cursor = textCursor();
-    cursor.setPosition(cursor.selectionStart());
-    const QTextBlock block = cursor.block();
-    int line = 0;
-    int column = cursor.positionInBlock();
+    const int position = textCursor().selectionStart();
+    const QTextBlock block = document()->findBlock(position);
+    CaretPlace place;
+    if (!block.isValid())
+        return place;
+    m_layout->blockBoundingRect(block); // lays the block out (coloured) if it is not
+    const int inBlock = position - block.position();
+    int lineInBlock = 0;
+    place.column = inBlock;
     if (const QTextLayout *layout = block.layout(); layout && layout->lineCount() > 0) {
-        const QTextLine textLine = layout->lineForTextPosition(column);
-        if (textLine.isValid()) {
-            line = textLine.lineNumber();
-            column -= textLine.textStart();
+        const QTextLine line = layout->lineForTextPosition(inBlock);
+        if (line.isValid()) {
+            lineInBlock = line.lineNumber();
+            place.column = inBlock - line.textStart();
         }
     }
-    m_linePanel->setText(QString::number(block.firstLineNumber() + line + 1));
-    m_columnPanel->setText(QString::number(column));
+    place.line = block.firstLineNumber() + lineInBlock + 1;
+    return place;
+}
+
+int TMemo::CaretLine()
+{
+    return Caret().line;
+}
+
+int TMemo::CaretColumn()
+{
+    return Caret().column;
+}
+
+void TMemo::CaretPositionReport()
+{
+    if (!m_linePanel || !m_columnPanel || m_reporting)
+        return;
+    m_reporting = true;
+    const CaretPlace place = Caret();
+    const QString line = QString::number(place.line);
+    const QString column = QString::number(place.column);
+    if (m_linePanel->text() != line)
+        m_linePanel->setText(line);
+    if (m_columnPanel->text() != column)
+        m_columnPanel->setText(column);
+    m_reporting = false;
+}
+
+// The width a line is laid out to, read from a laid-out line so that it is
+// exactly what the control used.
+qreal TMemo::LineWidth()
+{
+    const QTextBlock top = firstVisibleBlock();
+    if (const QTextLayout *layout = top.isValid() ? top.layout() : nullptr; layout && layout->lineCount() > 0)
+        return layout->lineAt(0).width();
+    return viewport()->width() - 2 * document()->documentMargin();
+}
+
+void TMemo::paintEvent(QPaintEvent *event)
+{
+    // Colour the blocks about to be painted that are not coloured yet (most
+    // were, when they were laid out). Nothing else of the page is touched.
+    const QRect area = event->rect();
+    qreal top = contentOffset().y();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && top <= area.bottom(); block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        m_layout->EnsureColoured(block);
+        top += blockBoundingRect(block).height();
+    }
+    QPlainTextEdit::paintEvent(event);
+    m_layout->CountDisplayLines(LineWidth());
+}
+
+void TMemo::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    CaretPositionReport();
+}
+
+void TMemo::keyPressEvent(QKeyEvent *event)
+{
+    QPlainTextEdit::keyPressEvent(event);
+    CaretPositionReport();
+}
+
+void TMemo::keyReleaseEvent(QKeyEvent *event)
+{
+    QPlainTextEdit::keyReleaseEvent(event);
+    CaretPositionReport();
+}
+
+void TMemo::mousePressEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mousePressEvent(event);
+    CaretPositionReport();
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseReleaseEvent(event);
+    CaretPositionReport();
 }
 
 void TMemo::InsertAtCaret(const QString &text)
@@ -62,4 +193,5 @@ void TMemo::SetWordWrap(bool wrap)
 {
     setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    CaretPositionReport();
 }

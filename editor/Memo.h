@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 class QLabel;
+class THighlightLayout;
 
 class TMemo : public QPlainTextEdit
 {
@@ -16,7 +17,12 @@ public:
     // The status bar's line and column panels. Until they are set the memo
     // reports nothing; setting them reports once.
     void SetPositionDisplay(QLabel *linePanel, QLabel *columnPanel);
+    // Line (display line, from 1, wrapped lines counted as shown) and column
+    // (from the start of that display line, from 0) of the caret, or of the
+    // selection's start, into the panels.
     void CaretPositionReport();
+    int CaretLine();
+    int CaretColumn();
 
     // Replaces the selection (or inserts at the caret) with text as one undo
     // step; the caret ends after it. Does nothing in read-only mode.
@@ -28,7 +34,31 @@ public:
     bool WordWrap() const;
     void SetWordWrap(bool wrap);
 
+    // The document layout that colours the text; tests read its counters.
+    THighlightLayout *HighlightLayout() const { return m_layout; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
 private:
+    struct CaretPlace
+    {
+        int line = 1;
+        int column = 0;
+    };
+    CaretPlace Caret();
+    qreal LineWidth();
+    void KeepTextBlack();
+
+    THighlightLayout *m_layout = nullptr;
     QLabel *m_linePanel = nullptr;
     QLabel *m_columnPanel = nullptr;
+    bool m_reporting = false;
+    bool m_settingPalette = false;
 };

@@ -1,0 +1,279 @@
+#include "editor/HighlightLayout.h"
+
+#include "editor/HighlightRules.h"
+
+#include <QFontMetricsF>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+// How the colours reach the screen, and why it is done this way.
+//
+// A block's colours are format ranges on its text layout, so the edit
+// control's own drawing paints them, with its caret, selection, scrolling,
+// wrapping and line spacing. Setting the formats discards the block's lines,
+// and the document records the call as a change of the whole block. Two
+// consequences shape this class:
+//
+// - A block is coloured just before it is laid out (blockBoundingRect() on a
+//   block without lines, which is how the control asks for a layout), so it
+//   is laid out once. An edit inside one block is coloured here before its
+//   single layout, and only that block is repainted.
+// - The recorded change must not linger: the document would merge it into the
+//   next edit, and that edit would then lay out and repaint everything in
+//   between. So the change is flushed at once (markContentsDirty) and the
+//   flush is swallowed here. Before colouring, a probe flush tells whether
+//   some other change was still waiting (an open edit block); such a change
+//   is handled as the document meant it to be.
+//
+// The colours of a block are valid for the block revision stored in its user
+// state; a block is never coloured twice for the same text.
+
+namespace {
+
+constexpr qint64 CountSliceMs = 4;
+constexpr char16_t LastMeasuredByTable = 0x0530; // Latin, Greek, Cyrillic
+
+} // namespace
+
+THighlightLayout::THighlightLayout(QTextDocument *document) : QPlainTextDocumentLayout(document)
+{
+    // Connected before the edit control connects, so this runs first.
+    connect(document, &QTextDocument::contentsChange, this, [this] { m_inContentsChange = true; });
+    m_countTimer.setSingleShot(true);
+    m_countTimer.setInterval(0);
+    connect(&m_countTimer, &QTimer::timeout, this, &THighlightLayout::CountSlice);
+}
+
+bool THighlightLayout::IsColoured(const QTextBlock &block) const
+{
+    return block.userState() == block.revision();
+}
+
+void THighlightLayout::ApplyFormats(const QTextBlock &block)
+{
+    block.layout()->setFormats(MarkupFormats(block.text()));
+    QTextBlock(block).setUserState(block.revision());
+    ++m_colouredBlocks;
+}
+
+void THighlightLayout::SwallowPendingChange(int position)
+{
+    m_flush = Flush::Swallowing;
+    document()->markContentsDirty(position, 0);
+    m_flush = Flush::None;
+}
+
+void THighlightLayout::ColourOutsideChange(const QTextBlock &block)
+{
+    const int position = block.position();
+    m_probed = Change{};
+    m_flush = Flush::Probing;
+    document()->markContentsDirty(position, 0);
+    m_flush = Flush::None;
+    const Change probed = m_probed;
+    if (probed.from < 0)
+        return; // inside the document's change notification: nothing may be flushed now
+    if (probed != Change{position, 0, 0}) {
+        documentChanged(probed.from, probed.removed, probed.added);
+        if (!block.isValid() || IsColoured(block))
+            return;
+    }
+    ApplyFormats(block);
+    SwallowPendingChange(position);
+}
+
+void THighlightLayout::ColourForLayout(const QTextBlock &block)
+{
+    if (m_flush != Flush::None || m_inContentsChange)
+        return;
+    if (m_changeDepth > 0) {
+        // The document resets its recorded change when this notification
+        // returns; what the formats add to it is swallowed there.
+        ApplyFormats(block);
+        m_appliedInChange = true;
+        return;
+    }
+    ColourOutsideChange(block);
+}
+
+void THighlightLayout::EnsureColoured(const QTextBlock &block)
+{
+    if (block.isValid() && !IsColoured(block))
+        ColourForLayout(block);
+}
+
+QRectF THighlightLayout::blockBoundingRect(const QTextBlock &block) const
+{
+    if (block.isValid() && !IsColoured(block) && block.layout()->lineCount() == 0)
+        const_cast<THighlightLayout *>(this)->ColourForLayout(block);
+    return QPlainTextDocumentLayout::blockBoundingRect(block);
+}
+
+void THighlightLayout::documentChanged(int from, int charsRemoved, int charsAdded)
+{
+    if (m_flush == Flush::Probing) {
+        m_probed = Change{from, charsRemoved, charsAdded};
+        return;
+    }
+    if (m_flush == Flush::Swallowing)
+        return;
+    m_inContentsChange = false;
+    ++m_changeDepth;
+    HandleChange(from, charsRemoved, charsAdded);
+    --m_changeDepth;
+    if (m_changeDepth == 0 && m_appliedInChange) {
+        m_appliedInChange = false;
+        SwallowPendingChange(from);
+    }
+}
+
+void THighlightLayout::HandleChange(int from, int charsRemoved, int charsAdded)
+{
+    QTextDocument *doc = document();
+    // The same block range the base layout works out (it counts removed and
+    // added characters both from "from").
+    const QTextBlock start = doc->findBlock(from);
+    const QTextBlock end = doc->findBlock(qMax(0, from + charsRemoved + charsAdded - 1));
+    // Font, option and layout changes report the whole document as added.
+    const bool wholeDocument = from == 0 && charsAdded >= doc->characterCount();
+    if (!wholeDocument && start.isValid() && start == end && doc->blockCount() == m_blockCount &&
+        !IsColoured(start)) {
+        // An edit inside one block: what the base layout does, with the block
+        // coloured before its one layout.
+        QTextLayout *layout = start.layout();
+        const bool hadLines = layout->lineCount() > 0;
+        const qreal oldHeight = hadLines ? QPlainTextDocumentLayout::blockBoundingRect(start).height() : 0;
+        ApplyFormats(start);
+        m_appliedInChange = true;
+        layout->clearLayout(); // an empty format list leaves the stale lines
+        ensureBlockLayout(start);
+        const qreal newHeight = QPlainTextDocumentLayout::blockBoundingRect(start).height();
+        if (!hadLines || newHeight == oldHeight)
+            emit updateBlock(start);
+        else
+            requestUpdate();
+        return;
+    }
+    const bool blocksChanged = start != end || doc->blockCount() != m_blockCount;
+    QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    m_blockCount = doc->blockCount();
+    // New blocks count as one line until they are laid out or measured.
+    if (blocksChanged)
+        RestartCount(start.isValid() ? start.blockNumber() : 0);
+}
+
+// ---- Display-line counts ----
+
+void THighlightLayout::RestartCount(int fromBlock)
+{
+    m_countedUpTo = std::min(m_countedUpTo, fromBlock);
+    if (m_countWidth >= 0 && !DisplayLinesCounted())
+        m_countTimer.start();
+}
+
+bool THighlightLayout::DisplayLinesCounted() const
+{
+    return m_countWidth >= 0 && m_countedUpTo >= document()->blockCount();
+}
+
+void THighlightLayout::CountDisplayLines(qreal lineWidth)
+{
+    const QTextDocument *doc = document();
+    const QString fontKey = doc->defaultFont().key();
+    const QTextOption option = doc->defaultTextOption();
+    if (lineWidth != m_countWidth || fontKey != m_countFontKey || option.wrapMode() != m_countOption.wrapMode() ||
+        option.tabStopDistance() != m_countOption.tabStopDistance() || option.flags() != m_countOption.flags()) {
+        m_countWidth = lineWidth;
+        m_countFontKey = fontKey;
+        m_countOption = option;
+        m_countedUpTo = 0;
+        PrepareAdvances();
+    }
+    if (!DisplayLinesCounted())
+        m_countTimer.start();
+}
+
+void THighlightLayout::PrepareAdvances()
+{
+    const QFontMetricsF metrics(document()->defaultFont(), paintDevice());
+    for (char16_t c = 0; c < LastMeasuredByTable; ++c) {
+        const QChar ch(c);
+        const bool simple = c >= 0x20 && ch.isPrint() && metrics.inFont(ch);
+        m_advance[c] = simple ? float(metrics.horizontalAdvance(ch)) : -1.0f;
+    }
+    const qreal tabStop = m_countOption.tabStopDistance();
+    m_tabAdvance = float(tabStop > 0 ? tabStop : 80);
+}
+
+// True when text cannot need a second line: the sum of its characters'
+// advances, with a margin for kerning, fits the line.
+bool THighlightLayout::SurelyOneLine(QStringView text) const
+{
+    if (m_countOption.wrapMode() == QTextOption::NoWrap)
+        return !text.contains(QChar::LineSeparator);
+    const float limit = float(m_countWidth) / 1.05f - 4.0f;
+    float width = 0;
+    for (QChar c : text) {
+        const char16_t code = c.unicode();
+        float advance;
+        if (code == u'\t')
+            advance = m_tabAdvance;
+        else if (code < LastMeasuredByTable && m_advance[code] >= 0)
+            advance = m_advance[code];
+        else
+            return false;
+        width += advance;
+        if (width > limit)
+            return false;
+    }
+    return true;
+}
+
+int THighlightLayout::MeasureDisplayLines(const QTextBlock &block)
+{
+    const QString text = block.text();
+    if (SurelyOneLine(text))
+        return 1;
+    // The same layout the base layout makes for the block, thrown away after.
+    QTextLayout layout(text, document()->defaultFont(), paintDevice());
+    layout.setTextOption(m_countOption);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(m_countWidth);
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(lines, 1);
+}
+
+void THighlightLayout::CountSlice()
+{
+    QTextDocument *doc = document();
+    QElapsedTimer clock;
+    clock.start();
+    bool changed = false;
+    QTextBlock block = doc->findBlockByNumber(m_countedUpTo);
+    for (int n = 1; block.isValid(); ++n) {
+        if (block.isVisible()) {
+            const int lines = MeasureDisplayLines(block);
+            if (lines != block.lineCount()) {
+                block.setLineCount(lines);
+                changed = true;
+            }
+        }
+        block = block.next();
+        ++m_countedUpTo;
+        if (n % 32 == 0 && clock.elapsed() >= CountSliceMs)
+            break;
+    }
+    if (changed) {
+        emit documentSizeChanged(documentSize());
+        emit DisplayLinesChanged();
+    }
+    if (block.isValid())
+        m_countTimer.start();
+}
