@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/SettingsFile.h"
 #include "browser/BrowserPage.h"
+#include "editor/FindReplace.h"
 #include "editor/Memo.h"
 #include "markup/MarkupLexer.h"
 #include "platform/ErrorBox.h"
@@ -76,6 +77,8 @@ TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(pa
     // Creation step.
     ProductFolders::Prepare();
     SetDocumentName(UntitledName());
+    JvFindReplace1 = new TFindReplaceDialog(Memo1, TFindReplaceDialog::Kind::Find, this);
+    JvFindReplace2 = new TFindReplaceDialog(Memo1, TFindReplaceDialog::Kind::Replace, this);
     PageControl1->setCurrentWidget(TabSheet2);
     Memo1->SetPositionDisplay(StatusPanels[1], StatusPanels[2]);
     // Shown at once, loaded when the engine starts (the start-page rule).
@@ -265,17 +268,6 @@ void TForm1::CreateMenus()
     item(PopupMenu1, N24, undo1->text(), {}, &TForm1::undo1Click, undo1->icon());
     connect(Memo1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->exec(Memo1->mapToGlobal(pos)); });
-
-    DisableUnbuiltCommands();
-}
-
-// Commands whose windows are not part of the program yet: shown, but
-// visibly unavailable.
-void TForm1::DisableUnbuiltCommands()
-{
-    for (QAction *action : {new1, open1, save1, saveas1, N25, undo1, cut1, copy1, paste1, delete1, find1,
-                            findnext1, replace1, N5, clear1, selectall1, N34, N17, N18, N20, N21, N33, N24})
-        action->setEnabled(false);
 }
 
 void TForm1::SetDocumentName(const QString &name)
@@ -299,6 +291,11 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // Ignored first: a failed save throws past this handler, and the window
+    // must then stay open with its text.
+    event->ignore();
+    if (!MaybeSave())
+        return;
     event->accept();
     QApplication::quit();
 }

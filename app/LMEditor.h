@@ -15,6 +15,7 @@ class QListWidget;
 class QMenu;
 class QTabWidget;
 class TBrowserPage;
+class TFindReplaceDialog;
 class TMemo;
 
 class TForm1 : public QMainWindow
@@ -40,6 +41,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+    // The open and save dialogs: the chosen full path, or empty when the
+    // user cancels. Virtual so that tests can answer them.
+    virtual QString AskOpenFileName();
+    virtual QString AskSaveFileName();
 
 private slots:
     // Файл
@@ -91,10 +97,16 @@ private slots:
 private:
     void CreateControls();
     void CreateMenus();
-    void DisableUnbuiltCommands();
     void ReadSettings();
     void ApplyDisplayFlags();
     void SetDocumentName(const QString &name);
+    // Document commands (LMEditorDocument.cpp). Each returns false when the
+    // user cancelled; a failure throws.
+    bool MaybeSave();
+    bool SaveDocument();
+    bool SaveDocumentAs();
+    void WritePageFile(const QString &path);
+    void ReadPageFile(const QString &path);
 
     SiteAddresses m_addresses;
     QString m_documentName;
@@ -112,6 +124,9 @@ public:
     std::array<QLabel *, 4> StatusPanels{};
     QMenu *PopupMenu1 = nullptr;
     TBrowserPage *BrowserPage1 = nullptr; // on TabSheet3
+    // The find and the replace dialog, bound to the memo.
+    TFindReplaceDialog *JvFindReplace1 = nullptr;
+    TFindReplaceDialog *JvFindReplace2 = nullptr;
 
     // Main menu items.
     QAction *new1 = nullptr, *N41 = nullptr, *open1 = nullptr, *save1 = nullptr, *saveas1 = nullptr,

@@ -4,6 +4,7 @@
 #include "app/LMEditor.h"
 #include "app/SplashForm.h"
 #include "browser/BrowserPage.h"
+#include "editor/FinishForm.h"
 #include "insert/ImageForm.h"
 #include "insert/ImageLinkForm.h"
 #include "insert/ImageWidthForm.h"
@@ -29,6 +30,7 @@ struct TProgram::Windows
     std::unique_ptr<TImageLinkF> imageLink;
     std::unique_ptr<TRunLineF> runLine;
     std::unique_ptr<TAboutF> about;
+    std::unique_ptr<TFinishF> finish;
     std::unique_ptr<TNickF> nick;
     std::unique_ptr<TOptionsF> options;
 };
@@ -45,6 +47,7 @@ TProgram::~TProgram()
     ImageLinkF = nullptr;
     RunLineF = nullptr;
     AboutF = nullptr;
+    FinishF = nullptr;
     NickF = nullptr;
     OptionsF = nullptr;
 }
@@ -86,6 +89,8 @@ void TProgram::Start(const std::function<void(int)> &progress)
     w.about = std::make_unique<TAboutF>(Form1->Addresses());
     AboutF = w.about.get();
     gauge(70);
+    w.finish = std::make_unique<TFinishF>();
+    FinishF = w.finish.get();
     gauge(80);
     w.nick = std::make_unique<TNickF>();
     NickF = w.nick.get();

@@ -1,0 +1,928 @@
+// The document and edit commands and the one-line conversion, run through the
+// real main window the way the menu runs them.
+#include "ModalWatcher.h"
+#include "app/Application.h"
+#include "app/Globals.h"
+#include "app/LMEditor.h"
+#include "editor/FindReplace.h"
+#include "editor/FinishForm.h"
+#include "editor/Memo.h"
+#include "platform/ProductFolders.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include <limits>
+
+namespace {
+
+const QString Untitled = QStringLiteral("Без имени.lm");
+const QString TitleSuffix = QStringLiteral(" - Lumeridge Page Editor");
+
+// The main window with its file dialogs answered from lists; an empty or
+// missing answer is a cancelled dialog.
+class TestForm : public TForm1
+{
+public:
+    TestForm() : TForm1(SiteAddresses{}) {}
+
+    QStringList openAnswers;
+    QStringList saveAnswers;
+    int openAsked = 0;
+    int saveAsked = 0;
+    bool realDialogs = false;
+
+protected:
+    QString AskOpenFileName() override
+    {
+        ++openAsked;
+        if (realDialogs)
+            return TForm1::AskOpenFileName();
+        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+    }
+    QString AskSaveFileName() override
+    {
+        ++saveAsked;
+        if (realDialogs)
+            return TForm1::AskSaveFileName();
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+};
+
+// Runs a command as a menu click does, through the event loop, so that a
+// failure reaches the application's error box.
+void Run(QAction *action)
+{
+    QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(file.errorString()));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// The memo's text with "\n" between lines, every character as it is held.
+QString MemoText(const TForm1 &form)
+{
+    return form.Memo1->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+void SetMemoText(TForm1 &form, const QString &text)
+{
+    form.Memo1->selectAll();
+    form.Memo1->InsertAtCaret(text);
+}
+
+QByteArray EveryByte()
+{
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes.append(static_cast<char>(b));
+    return bytes;
+}
+
+// True when this process reads files whatever their permissions say (an
+// administrator), so permission cases cannot be made here.
+bool PermissionsIgnored()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("probe"));
+    WriteBytes(path, "x");
+    QFile::setPermissions(path, QFileDevice::Permissions());
+    QFile probe(path);
+    return probe.open(QIODevice::ReadOnly);
+}
+
+// A small tmpfs at folder, unmounted when the returned guard goes. Empty
+// when this machine does not let the test mount one.
+struct Mount
+{
+    QString folder;
+    ~Mount()
+    {
+        if (!folder.isEmpty())
+            QProcess::execute(QStringLiteral("umount"), {folder});
+    }
+};
+
+std::unique_ptr<Mount> MountTmpfs(const QString &folder, const QString &options)
+{
+    QDir().mkpath(folder);
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                                          QStringLiteral("tmpfs"), folder});
+    if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        return nullptr;
+    auto guard = std::make_unique<Mount>();
+    guard->folder = folder;
+    return guard;
+}
+
+// The platform's own text for a failed read of path.
+QString ReadErrorText(const QString &path)
+{
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly))
+        return probe.errorString();
+    probe.readAll();
+    return probe.errorString();
+}
+
+} // namespace
+
+class TestDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newDocumentAfterQuestion();
+    void openShowsNameAndPath();
+    void openCancelledChangesNothing();
+    void saveUntitledAsksForName();
+    void saveAfterOpenWritesWithoutDialog();
+    void saveAsWritesPageFile();
+    void fileDialogs();
+    void bytesSurviveOpenAndSave_data();
+    void bytesSurviveOpenAndSave();
+    void openFailureKeepsDocument_data();
+    void openFailureKeepsDocument();
+    void saveFailureKeepsFile_data();
+    void saveFailureKeepsFile();
+    void unencodableCharacterRefused_data();
+    void unencodableCharacterRefused();
+    void saveQuestion_data();
+    void saveQuestion();
+    void noQuestionWhenUnmodified_data();
+    void noQuestionWhenUnmodified();
+    void undoBackToSavedTextAsksNothing();
+    void undoIsMultiLevelAndFreshAfterOpen();
+    void editCommands();
+    void readOnlyCommandsChangeNothing();
+    void oneLine_data();
+    void oneLine();
+    void finishDialog();
+    void finishDialogClickSelectsAll();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ModalWatcher> m_watcher;
+    std::unique_ptr<TFinishF> m_finish;
+    QString Path(const QString &name) const { return m_dir->filePath(name); }
+};
+
+void TestDocument::init()
+{
+    QFile::remove(ProductFolders::SettingsFile());
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_watcher = std::make_unique<ModalWatcher>();
+    m_finish = std::make_unique<TFinishF>();
+    FinishF = m_finish.get();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+}
+
+void TestDocument::cleanup()
+{
+    QVERIFY2(m_watcher->Unexpected().isEmpty(), qPrintable(m_watcher->Unexpected().join(u'\n')));
+    QCOMPARE(m_watcher->Pending(), 0);
+    m_watcher.reset();
+    FinishF = nullptr;
+    m_finish.reset();
+    m_dir.reset();
+}
+
+void TestDocument::newDocumentAfterQuestion()
+{
+    TestForm form;
+    SetMemoText(form, QStringLiteral("черновик"));
+    QVERIFY(form.Memo1->document()->isModified());
+    m_watcher->Answer(QStringLiteral("Нет"));
+    Run(form.new1);
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    QCOMPARE(m_watcher->boxes[0].title, QStringLiteral("Lumeridge Page Editor"));
+    QCOMPARE(m_watcher->boxes[0].text, QStringLiteral("Сохранить изменения в «Без имени.lm»?"));
+    QStringList buttons = m_watcher->boxes[0].buttons;
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}));
+    QCOMPARE(MemoText(form), QString());
+    QCOMPARE(form.DocumentName(), Untitled);
+    QCOMPARE(form.windowTitle(), Untitled + TitleSuffix);
+    QCOMPARE(form.StatusPanels[0]->text(), Untitled);
+    QVERIFY(!form.Memo1->document()->isModified());
+    QVERIFY(!form.Memo1->document()->isUndoAvailable());
+}
+
+void TestDocument::openShowsNameAndPath()
+{
+    const QString path = Path(QStringLiteral("страница.lm"));
+    WriteBytes(path, "^br^\r\n\xcf\xf0\xe8\xe2\xe5\xf2");
+    TestForm form;
+    form.openAnswers << path;
+    Run(form.open1);
+    QCOMPARE(MemoText(form), QStringLiteral("^br^\nПривет"));
+    QCOMPARE(form.DocumentName(), path);
+    QCOMPARE(form.windowTitle(), QStringLiteral("страница.lm") + TitleSuffix);
+    QCOMPARE(form.StatusPanels[0]->text(), path);
+    QVERIFY(!form.Memo1->document()->isModified());
+    QVERIFY(!form.Memo1->document()->isUndoAvailable());
+    QCOMPARE(form.Memo1->textCursor().position(), 0);
+}
+
+void TestDocument::openCancelledChangesNothing()
+{
+    TestForm form;
+    SetMemoText(form, QStringLiteral("текст"));
+    form.Memo1->document()->setModified(false);
+    Run(form.open1);
+    QCOMPARE(form.openAsked, 1);
+    QCOMPARE(MemoText(form), QStringLiteral("текст"));
+    QCOMPARE(form.DocumentName(), Untitled);
+    QCOMPARE(form.windowTitle(), Untitled + TitleSuffix);
+}
+
+void TestDocument::saveUntitledAsksForName()
+{
+    TestForm form;
+    SetMemoText(form, QStringLiteral("abc"));
+    Run(form.save1);
+    QCOMPARE(form.saveAsked, 1);
+    QCOMPARE(form.DocumentName(), Untitled);
+    QCOMPARE(form.windowTitle(), Untitled + TitleSuffix);
+    QVERIFY(form.Memo1->document()->isModified());
+    QVERIFY(QDir(m_dir->path()).isEmpty());
+}
+
+void TestDocument::saveAfterOpenWritesWithoutDialog()
+{
+    const QString path = Path(QStringLiteral("page.lm"));
+    WriteBytes(path, "old");
+    TestForm form;
+    form.openAnswers << path;
+    Run(form.open1);
+    SetMemoText(form, QStringLiteral("новый\nтекст"));
+    Run(form.save1);
+    QCOMPARE(form.saveAsked, 0);
+    QCOMPARE(ReadBytes(path), QByteArray("\xed\xee\xe2\xfb\xe9\r\n\xf2\xe5\xea\xf1\xf2"));
+    QVERIFY(!form.Memo1->document()->isModified());
+    QCOMPARE(form.DocumentName(), path);
+}
+
+void TestDocument::saveAsWritesPageFile()
+{
+    const QString path = Path(QStringLiteral("новая.lm"));
+    TestForm form;
+    SetMemoText(form, QStringLiteral("^br^\nabc\n"));
+    form.saveAnswers << path;
+    Run(form.saveas1);
+    QCOMPARE(ReadBytes(path), QByteArray("^br^\r\nabc\r\n"));
+    QCOMPARE(form.DocumentName(), path);
+    QCOMPARE(form.windowTitle(), QStringLiteral("новая.lm") + TitleSuffix);
+    QCOMPARE(form.StatusPanels[0]->text(), path);
+    QVERIFY(!form.Memo1->document()->isModified());
+    QCOMPARE(MemoText(form), QStringLiteral("^br^\nabc\n"));
+}
+
+// The real dialogs: the two filters, first one selected, and ".lm" added
+// to a name typed without an extension.
+void TestDocument::fileDialogs()
+{
+    TestForm form;
+    form.realDialogs = true;
+    SetMemoText(form, QStringLiteral("abc"));
+    QStringList filters;
+    QString selectedFilter;
+    QString suffix;
+    bool confirmsOverwrite = false;
+    m_watcher->Expect([&](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (!dialog)
+            return qobject_cast<QDialog *>(widget)->reject();
+        filters = dialog->nameFilters();
+        selectedFilter = dialog->selectedNameFilter();
+        suffix = dialog->defaultSuffix();
+        confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setDirectory(m_dir->path());
+        dialog->selectFile(QStringLiteral("страница"));
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    Run(form.saveas1);
+    QCOMPARE(filters, (QStringList{QStringLiteral("Текстовый файл Lumeridge (*.lm)"), QStringLiteral("Все файлы (*.*)")}));
+    QCOMPARE(selectedFilter, filters.value(0));
+    QCOMPARE(suffix, QStringLiteral("lm"));
+    QVERIFY(confirmsOverwrite);
+    const QString saved = Path(QStringLiteral("страница.lm"));
+    QCOMPARE(ReadBytes(saved), QByteArray("abc"));
+    QCOMPARE(form.DocumentName(), saved);
+
+    const QString other = Path(QStringLiteral("other.lm"));
+    WriteBytes(other, "other");
+    m_watcher->Expect([&](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (!dialog)
+            return qobject_cast<QDialog *>(widget)->reject();
+        filters = dialog->nameFilters();
+        dialog->selectFile(other);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    Run(form.open1);
+    QCOMPARE(filters.size(), 2);
+    QCOMPARE(MemoText(form), QStringLiteral("other"));
+    QCOMPARE(form.DocumentName(), other);
+}
+
+void TestDocument::bytesSurviveOpenAndSave_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("saved");
+
+    QByteArray noBreaks = EveryByte();
+    noBreaks.remove(13, 1).remove(10, 1);
+    QByteArray everyByteNormalized = EveryByte();
+    everyByteNormalized.replace("\n\v\f\r", "\r\n\v\f\r\n");
+
+    QTest::newRow("every byte value, line ends become CR LF") << EveryByte() << everyByteNormalized;
+    QTest::newRow("every byte value with CR LF lines") << noBreaks + "\r\n" + noBreaks + "\r\n"
+                                                       << noBreaks + "\r\n" + noBreaks + "\r\n";
+    QTest::newRow("NUL bytes") << QByteArray("a\0b\0\0\r\n\0", 8) << QByteArray("a\0b\0\0\r\n\0", 8);
+    QTest::newRow("CR-only lines") << QByteArray("one\rtwo\r\rthree\r") << QByteArray("one\r\ntwo\r\n\r\nthree\r\n");
+    QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc\rd\n\re") << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\ne");
+    QTest::newRow("no-break space and Cyrillic") << QByteArray("\xa0\xdf\xa0\xb8") << QByteArray("\xa0\xdf\xa0\xb8");
+
+    QByteArray longLine(1 << 20, 'w');
+    for (qsizetype i = 5; i < longLine.size(); i += 7)
+        longLine[i] = ' ';
+    QTest::newRow("single 1 MB line") << longLine << longLine;
+
+    // Large enough to load in pieces behind the progress window.
+    QByteArray large;
+    const QByteArray line = noBreaks.left(90) + "\r\n";
+    while (large.size() < 9 * (1 << 20))
+        large += line;
+    QTest::newRow("9 MB page") << large << large;
+}
+
+void TestDocument::bytesSurviveOpenAndSave()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, saved);
+    const QString path = Path(QStringLiteral("page.lm"));
+    WriteBytes(path, file);
+    TestForm form;
+    form.openAnswers << path;
+    Run(form.open1);
+    QCOMPARE(m_watcher->boxes.size(), 0);
+    QCOMPARE(form.DocumentName(), path);
+    Run(form.save1);
+    QCOMPARE(m_watcher->boxes.size(), 0);
+    const QByteArray written = ReadBytes(path);
+    QCOMPARE(written.size(), saved.size());
+    QVERIFY(written == saved);
+}
+
+void TestDocument::openFailureKeepsDocument_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("directory chosen as the file") << QStringLiteral("directory");
+    QTest::newRow("missing file") << QStringLiteral("missing");
+    QTest::newRow("file without read permission") << QStringLiteral("unreadable");
+}
+
+void TestDocument::openFailureKeepsDocument()
+{
+    QFETCH(QString, kind);
+    QString bad = Path(QStringLiteral("bad.lm"));
+    if (kind == QStringLiteral("directory")) {
+        QVERIFY(QDir().mkpath(bad));
+    } else if (kind == QStringLiteral("unreadable")) {
+        WriteBytes(bad, "secret");
+        QFile::setPermissions(bad, QFileDevice::Permissions());
+        if (PermissionsIgnored())
+            QSKIP("This process has administrator rights and reads any file");
+    }
+    const QString good = Path(QStringLiteral("good.lm"));
+    WriteBytes(good, "good\r\ntext");
+
+    TestForm form;
+    form.openAnswers << good << bad;
+    Run(form.open1);
+    m_watcher->Expect([](QWidget *widget) { qobject_cast<QDialog *>(widget)->reject(); });
+    Run(form.open1);
+
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    const QString text = m_watcher->boxes[0].text;
+    QVERIFY2(text.startsWith(QStringLiteral("Не удалось открыть файл «%1».\n").arg(QDir::toNativeSeparators(bad))),
+             qPrintable(text));
+    const QString platformText = ReadErrorText(bad);
+    QVERIFY(!platformText.isEmpty());
+    QVERIFY2(text.endsWith(platformText), qPrintable(text + QStringLiteral(" / ") + platformText));
+    QCOMPARE(MemoText(form), QStringLiteral("good\ntext"));
+    QCOMPARE(form.DocumentName(), good);
+    QCOMPARE(form.windowTitle(), QStringLiteral("good.lm") + TitleSuffix);
+    QCOMPARE(form.StatusPanels[0]->text(), good);
+}
+
+void TestDocument::saveFailureKeepsFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("directory chosen as the file") << QStringLiteral("directory");
+    QTest::newRow("missing folder") << QStringLiteral("missing");
+    QTest::newRow("folder without write permission") << QStringLiteral("unwritable");
+    QTest::newRow("full disk") << QStringLiteral("full");
+}
+
+void TestDocument::saveFailureKeepsFile()
+{
+    QFETCH(QString, kind);
+    QString target = Path(QStringLiteral("target.lm"));
+    QString text = QStringLiteral("новый текст");
+    std::unique_ptr<Mount> mount;
+    if (kind == QStringLiteral("directory")) {
+        QVERIFY(QDir().mkpath(target));
+    } else if (kind == QStringLiteral("missing")) {
+        target = Path(QStringLiteral("no such folder/target.lm"));
+    } else if (kind == QStringLiteral("unwritable")) {
+        const QString folder = Path(QStringLiteral("locked"));
+        if (!PermissionsIgnored()) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        } else {
+            // An administrator writes into any folder; a read-only file
+            // system refuses even him.
+            mount = MountTmpfs(folder, QStringLiteral("ro,size=64k"));
+            if (!mount)
+                QSKIP("This process has administrator rights and cannot mount a read-only file system here");
+        }
+        target = folder + QStringLiteral("/target.lm");
+    } else if (kind == QStringLiteral("full")) {
+        const QString folder = Path(QStringLiteral("disk"));
+        mount = MountTmpfs(folder, QStringLiteral("size=64k"));
+        if (!mount)
+            QSKIP("Mounting a small tmpfs, to fill it, is not allowed here");
+        target = folder + QStringLiteral("/target.lm");
+        WriteBytes(target, "old");
+        text = QString(100, u'ж').append(u'\n').repeated(2000);
+    }
+    const auto restore = qScopeGuard([this] {
+        QFile::setPermissions(Path(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                  QFileDevice::ExeOwner);
+    });
+    const QByteArray before = QFileInfo(target).isFile() ? ReadBytes(target) : QByteArray();
+    const QStringList entriesBefore = QDir(QFileInfo(target).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    TestForm form;
+    SetMemoText(form, text);
+    form.saveAnswers << target;
+    m_watcher->Expect([](QWidget *widget) { qobject_cast<QDialog *>(widget)->reject(); });
+    Run(form.save1);
+
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    const QStringList lines = m_watcher->boxes[0].text.split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("Не удалось сохранить файл «%1».").arg(QDir::toNativeSeparators(target)));
+    // The platform's reason, not the file device's placeholder.
+    QVERIFY(!lines[1].isEmpty());
+    QVERIFY(lines[1] != QFile().errorString());
+    QCOMPARE(form.DocumentName(), Untitled);
+    QCOMPARE(form.windowTitle(), Untitled + TitleSuffix);
+    QVERIFY(form.Memo1->document()->isModified());
+    QCOMPARE(MemoText(form), text);
+    if (QFileInfo(target).isFile())
+        QCOMPARE(ReadBytes(target), before);
+    QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden), entriesBefore);
+}
+
+void TestDocument::unencodableCharacterRefused_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("emoji on the second line") << true << QStringLiteral("ab\ncd😀x") << 5
+                                              << QStringLiteral("«😀» (U+1F600) в строке 2, столбце 3");
+    QTest::newRow("first of two, after Windows-1251 signs")
+        << true << QStringLiteral("€ № ё — ✓ 日") << 8 << QStringLiteral("«✓» (U+2713) в строке 1, столбце 9");
+    QTest::newRow("untitled, save as writes nothing")
+        << false << QStringLiteral("日本") << 0 << QStringLiteral("«日» (U+65E5) в строке 1, столбце 1");
+}
+
+void TestDocument::unencodableCharacterRefused()
+{
+    QFETCH(bool, named);
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(QString, shown);
+    const QString path = Path(QStringLiteral("page.lm"));
+    TestForm form;
+    if (named) {
+        WriteBytes(path, "old");
+        form.openAnswers << path;
+        Run(form.open1);
+    } else {
+        form.saveAnswers << path;
+    }
+    SetMemoText(form, text);
+    form.Memo1->moveCursor(QTextCursor::Start);
+    form.PageControl1->setCurrentWidget(form.TabSheet3);
+    m_watcher->Expect([](QWidget *widget) { qobject_cast<QDialog *>(widget)->reject(); });
+    Run(form.save1);
+
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    QCOMPARE(m_watcher->boxes[0].text,
+             QStringLiteral("Символ %1 нельзя записать в кодировке Windows-1251.\n"
+                            "Файл не сохранён: замените или удалите этот символ.")
+                 .arg(shown));
+    const QTextCursor cursor = form.Memo1->textCursor();
+    QCOMPARE(cursor.selectionStart(), position);
+    QCOMPARE(cursor.selectedText(), text.mid(position, text[position].isHighSurrogate() ? 2 : 1));
+    QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet2);
+    QVERIFY(form.Memo1->document()->isModified());
+    if (named) {
+        QCOMPARE(ReadBytes(path), QByteArray("old"));
+        QCOMPARE(form.DocumentName(), path);
+    } else {
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(form.DocumentName(), Untitled);
+    }
+}
+
+void TestDocument::saveQuestion_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("saveTo"); // "", "good" or "bad": save as cancelled, succeeds or fails
+    QTest::addColumn<bool>("goesOn");
+    const QString yes = QStringLiteral("Да"), no = QStringLiteral("Нет"), cancel = QStringLiteral("Отмена");
+    for (const QString &command : {QStringLiteral("new"), QStringLiteral("open"), QStringLiteral("close")}) {
+        const auto row = [&](const char *what) -> QTestData & {
+            return QTest::addRow("%s, %s", qPrintable(command), what);
+        };
+        row("Нет drops the text") << command << no << QString() << true;
+        row("Отмена keeps the text") << command << cancel << QString() << false;
+        row("Да saves through save as") << command << yes << QStringLiteral("good") << true;
+        row("Да, save as cancelled") << command << yes << QString() << false;
+        row("Да, save fails") << command << yes << QStringLiteral("bad") << false;
+    }
+}
+
+void TestDocument::saveQuestion()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, answer);
+    QFETCH(QString, saveTo);
+    QFETCH(bool, goesOn);
+    const QString other = Path(QStringLiteral("other.lm"));
+    WriteBytes(other, "other");
+    const QString good = Path(QStringLiteral("saved.lm"));
+    const QString bad = Path(QStringLiteral("no such folder/saved.lm"));
+
+    TestForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    SetMemoText(form, QStringLiteral("несохранённый\nтекст"));
+    form.openAnswers << other;
+    if (!saveTo.isEmpty())
+        form.saveAnswers << (saveTo == QStringLiteral("good") ? good : bad);
+    m_watcher->Answer(answer);
+    if (saveTo == QStringLiteral("bad"))
+        m_watcher->Expect([](QWidget *widget) { qobject_cast<QDialog *>(widget)->reject(); });
+
+    QAction *action = command == QStringLiteral("new")    ? form.new1
+                      : command == QStringLiteral("open") ? form.open1
+                                                          : form.close1;
+    Run(action);
+
+    QCOMPARE(m_watcher->boxes.value(0).text, QStringLiteral("Сохранить изменения в «Без имени.lm»?"));
+    QCOMPARE(m_watcher->boxes.size(), saveTo == QStringLiteral("bad") ? 2 : 1);
+    QCOMPARE(form.saveAsked, answer == QStringLiteral("Да") ? 1 : 0);
+    if (saveTo == QStringLiteral("good"))
+        QCOMPARE(ReadBytes(good), QByteArray("\xed\xe5\xf1\xee\xf5\xf0\xe0\xed\xb8\xed\xed\xfb\xe9\r\n\xf2\xe5\xea\xf1\xf2"));
+    else
+        QVERIFY(!QFile::exists(good));
+
+    if (!goesOn) {
+        QCOMPARE(MemoText(form), QStringLiteral("несохранённый\nтекст"));
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.openAsked, 0);
+        QVERIFY(form.Memo1->document()->isModified());
+        return;
+    }
+    if (command == QStringLiteral("new")) {
+        QCOMPARE(MemoText(form), QString());
+        QCOMPARE(form.DocumentName(), Untitled);
+    } else if (command == QStringLiteral("open")) {
+        QCOMPARE(MemoText(form), QStringLiteral("other"));
+        QCOMPARE(form.DocumentName(), other);
+    } else {
+        QVERIFY(!form.isVisible());
+    }
+}
+
+void TestDocument::noQuestionWhenUnmodified_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("new") << QStringLiteral("new");
+    QTest::newRow("open") << QStringLiteral("open");
+    QTest::newRow("close") << QStringLiteral("close");
+}
+
+void TestDocument::noQuestionWhenUnmodified()
+{
+    QFETCH(QString, command);
+    const QString path = Path(QStringLiteral("page.lm"));
+    WriteBytes(path, "page");
+    TestForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.openAnswers << path;
+    Run(form.open1);
+    // Saved after a change: nothing left to ask about.
+    SetMemoText(form, QStringLiteral("changed"));
+    Run(form.save1);
+    form.openAnswers << path;
+    Run(command == QStringLiteral("new") ? form.new1 : command == QStringLiteral("open") ? form.open1 : form.close1);
+    QCOMPARE(m_watcher->boxes.size(), 0);
+    if (command == QStringLiteral("close"))
+        QVERIFY(!form.isVisible());
+    else
+        QCOMPARE(MemoText(form), command == QStringLiteral("new") ? QString() : QStringLiteral("changed"));
+}
+
+void TestDocument::undoBackToSavedTextAsksNothing()
+{
+    const QString path = Path(QStringLiteral("page.lm"));
+    WriteBytes(path, "page");
+    TestForm form;
+    form.openAnswers << path;
+    Run(form.open1);
+    form.Memo1->moveCursor(QTextCursor::End);
+    form.Memo1->InsertAtCaret(QStringLiteral(" more"));
+    QVERIFY(form.Memo1->document()->isModified());
+    Run(form.undo1);
+    QCOMPARE(MemoText(form), QStringLiteral("page"));
+    QVERIFY(!form.Memo1->document()->isModified());
+    Run(form.new1);
+    QCOMPARE(m_watcher->boxes.size(), 0);
+    QCOMPARE(form.DocumentName(), Untitled);
+}
+
+void TestDocument::undoIsMultiLevelAndFreshAfterOpen()
+{
+    TestForm form;
+    // Insertions apart from each other (adjacent ones merge, like typing).
+    form.Memo1->InsertAtCaret(QStringLiteral("one "));
+    form.Memo1->moveCursor(QTextCursor::Start);
+    form.Memo1->InsertAtCaret(QStringLiteral("two "));
+    form.Memo1->moveCursor(QTextCursor::Start);
+    form.Memo1->InsertAtCaret(QStringLiteral("three "));
+    Run(form.undo1);
+    QCOMPARE(MemoText(form), QStringLiteral("two one "));
+    Run(form.N24);
+    QCOMPARE(MemoText(form), QStringLiteral("one "));
+    // An insertion over a selection comes back whole.
+    form.Memo1->selectAll();
+    form.Memo1->InsertAtCaret(QStringLiteral("^br^"));
+    Run(form.undo1);
+    QCOMPARE(MemoText(form), QStringLiteral("one "));
+
+    const QString path = Path(QStringLiteral("page.lm"));
+    WriteBytes(path, "page");
+    form.openAnswers << path;
+    m_watcher->Answer(QStringLiteral("Нет"));
+    Run(form.open1);
+    QVERIFY(!form.Memo1->document()->isUndoAvailable());
+    Run(form.undo1);
+    QCOMPARE(MemoText(form), QStringLiteral("page"));
+}
+
+void TestDocument::editCommands()
+{
+    TestForm form;
+    const QString text = QStringLiteral("один два\u00A0три");
+    SetMemoText(form, text);
+    QTextCursor cursor = form.Memo1->textCursor();
+    cursor.setPosition(5);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    form.Memo1->setTextCursor(cursor);
+
+    Run(form.copy1);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("два\u00A0три"));
+    Run(form.N17); // cut
+    QCOMPARE(MemoText(form), QStringLiteral("один "));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("два\u00A0три"));
+    Run(form.undo1);
+    QCOMPARE(MemoText(form), text);
+
+    form.Memo1->moveCursor(QTextCursor::End);
+    Run(form.paste1);
+    QCOMPARE(MemoText(form), text + QStringLiteral("два\u00A0три"));
+    Run(form.undo1);
+
+    cursor = form.Memo1->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    form.Memo1->setTextCursor(cursor);
+    Run(form.delete1);
+    QCOMPARE(MemoText(form), QStringLiteral("два\u00A0три"));
+    Run(form.undo1);
+    QCOMPARE(MemoText(form), text);
+
+    Run(form.selectall1);
+    QCOMPARE(form.Memo1->SelectedText(), text);
+
+    // Clear keeps the document name and can be taken back.
+    Run(form.clear1);
+    QCOMPARE(MemoText(form), QString());
+    QCOMPARE(form.DocumentName(), Untitled);
+    Run(form.undo1);
+    QCOMPARE(MemoText(form), text);
+
+    // Copy all: the whole text on the clipboard, the memo unchanged, the
+    // caret at its end and nothing selected.
+    SetMemoText(form, QStringLiteral("first\nsecond\u00A0line\n"));
+    form.Memo1->moveCursor(QTextCursor::Start);
+    const int undoSteps = form.Memo1->document()->availableUndoSteps();
+    Run(form.N5);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("first\nsecond\u00A0line\n"));
+    QCOMPARE(MemoText(form), QStringLiteral("first\nsecond\u00A0line\n"));
+    QVERIFY(!form.Memo1->textCursor().hasSelection());
+    QCOMPARE(form.Memo1->textCursor().position(), form.Memo1->document()->characterCount() - 1);
+    QCOMPARE(form.Memo1->document()->availableUndoSteps(), undoSteps);
+
+    // Repaint, from the menu and the popup menu, leaves everything as it is.
+    Run(form.N34);
+    Run(form.N33);
+    QCOMPARE(MemoText(form), QStringLiteral("first\nsecond\u00A0line\n"));
+}
+
+void TestDocument::readOnlyCommandsChangeNothing()
+{
+    TestForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QString text = QStringLiteral("abc\ndef");
+    SetMemoText(form, text);
+    QTextCursor cursor = form.Memo1->textCursor();
+    cursor.setPosition(1);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    form.Memo1->setTextCursor(cursor);
+    form.readonly1->trigger();
+    QVERIFY(form.Memo1->isReadOnly());
+    QApplication::clipboard()->setText(QStringLiteral("XYZ"));
+
+    for (QAction *action : {form.undo1, form.N24, form.cut1, form.N17, form.paste1, form.N20, form.delete1,
+                            form.clear1, form.N5}) {
+        Run(action);
+        QCOMPARE(MemoText(form), text);
+    }
+    QTest::keyClicks(form.Memo1, QStringLiteral("typed"));
+    QCOMPARE(MemoText(form), text);
+    // Copy all copies on a read-only memo too.
+    QCOMPARE(QApplication::clipboard()->text(), text);
+
+    Run(form.replace1);
+    form.JvFindReplace2->EditFind->setText(QStringLiteral("abc"));
+    form.JvFindReplace2->EditReplace->setText(QStringLiteral("zzz"));
+    form.JvFindReplace2->ButtonReplaceAll->click();
+    form.JvFindReplace2->ButtonReplace->click();
+    form.JvFindReplace2->ButtonReplace->click();
+    QCOMPARE(MemoText(form), text);
+    form.JvFindReplace2->close();
+
+    // New and open still replace the document.
+    const QString path = Path(QStringLiteral("page.lm"));
+    WriteBytes(path, "opened");
+    form.openAnswers << path;
+    m_watcher->Answer(QStringLiteral("Нет"));
+    Run(form.open1);
+    QCOMPARE(MemoText(form), QStringLiteral("opened"));
+    Run(form.new1);
+    QCOMPARE(MemoText(form), QString());
+}
+
+void TestDocument::oneLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wordWrap");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("two lines") << QStringLiteral("^br^\nabc") << true << QStringLiteral("^br^abc");
+    QTest::newRow("trailing line break adds nothing") << QStringLiteral("^br^\nabc\n") << true
+                                                      << QStringLiteral("^br^abc");
+    QTest::newRow("blanks at line ends stay") << QStringLiteral(" a \n\n b ") << true << QStringLiteral(" a  b ");
+    QString paragraph;
+    for (int i = 0; i < 300; ++i)
+        paragraph += QStringLiteral("слово%1 ").arg(i);
+    QTest::newRow("wrapped paragraph, word wrap on") << paragraph + u'\n' + paragraph << true << paragraph + paragraph;
+    QTest::newRow("wrapped paragraph, word wrap off") << paragraph + u'\n' + paragraph << false
+                                                      << paragraph + paragraph;
+    const QString longLine = QString(40000, u'x') + u'y';
+    QTest::newRow("lines past 4096 and 32767 characters")
+        << longLine + u'\n' + QString(5000, u'z') << true << longLine + QString(5000, u'z');
+}
+
+void TestDocument::oneLine()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, wordWrap);
+    QFETCH(QString, line);
+    TestForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (form.WordWrap1->isChecked() != wordWrap)
+        form.WordWrap1->trigger();
+    SetMemoText(form, text);
+    QString shown;
+    m_watcher->Expect([&shown](QWidget *widget) {
+        auto *finish = qobject_cast<TFinishF *>(widget);
+        if (!finish)
+            return qobject_cast<QDialog *>(widget)->reject();
+        shown = finish->Edit1->text();
+        finish->Button1->click();
+    });
+    Run(form.N25);
+    QCOMPARE(shown.size(), line.size());
+    QCOMPARE(shown, line);
+    QCOMPARE(QApplication::clipboard()->text(), line);
+    QVERIFY(!FinishF->isVisible());
+}
+
+void TestDocument::finishDialog()
+{
+    QCOMPARE(FinishF->windowTitle(), QStringLiteral("Преобразование"));
+    QCOMPARE(FinishF->minimumSize(), QSize(351, 112));
+    QCOMPARE(FinishF->maximumSize(), QSize(351, 112));
+    QCOMPARE(FinishF->Label1->text(), QStringLiteral("Готовый текст:"));
+    QCOMPARE(FinishF->Label2->text(), QStringLiteral("Нажмите \"OK\" для копирования текста"));
+    QCOMPARE(FinishF->Button1->text(), QStringLiteral("OK"));
+    QVERIFY(FinishF->Button1->isDefault());
+    QCOMPARE(FinishF->Edit1->width(), 321);
+    QCOMPARE(FinishF->Edit1->maxLength(), std::numeric_limits<int>::max());
+    QVERIFY(FinishF->font().families().contains(QStringLiteral("Tahoma")));
+
+    TestForm form;
+    // An empty page gives an empty field, and OK then copies nothing.
+    m_watcher->Expect([](QWidget *widget) { qobject_cast<TFinishF *>(widget)->Button1->click(); });
+    Run(form.N25);
+    QCOMPARE(FinishF->Edit1->text(), QString());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    // Closing by the title-bar button copies nothing.
+    SetMemoText(form, QStringLiteral("^br^\nabc"));
+    m_watcher->Expect([](QWidget *widget) { widget->close(); });
+    Run(form.N25);
+    QCOMPARE(FinishF->Edit1->text(), QStringLiteral("^br^abc"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    // Enter presses OK.
+    m_watcher->Expect([](QWidget *widget) { QTest::keyClick(widget, Qt::Key_Return); });
+    Run(form.N25);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("^br^abc"));
+}
+
+void TestDocument::finishDialogClickSelectsAll()
+{
+    FinishF->Edit1->setText(QStringLiteral("^br^abc"));
+    FinishF->show();
+    QVERIFY(QTest::qWaitForWindowActive(FinishF));
+    FinishF->Button1->setFocus();
+    QTest::mouseClick(FinishF->Edit1, Qt::LeftButton, {}, QPoint(10, 10));
+    QTRY_COMPARE(FinishF->Edit1->selectedText(), QStringLiteral("^br^abc"));
+    QVERIFY(FinishF->Edit1->hasFocus());
+    // With the focus already there a click places the caret as usual.
+    QTest::mouseClick(FinishF->Edit1, Qt::LeftButton, {}, QPoint(10, 10));
+    QCoreApplication::processEvents();
+    QCOMPARE(FinishF->Edit1->selectedText(), QString());
+    FinishF->hide();
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    TApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Lumeridge Page Editor"));
+    TestDocument test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_document.moc"
