@@ -28,12 +28,13 @@
 //   some other change was still waiting (an open edit block); such a change
 //   is handled as the document meant it to be.
 //
-// The colours of a block are valid for the block revision stored in its user
-// state; a block is never coloured twice for the same text.
+// The colours of a block are valid for the block revision and length stored
+// in its user state (see ColourKey); a block is coloured once per text.
 
 namespace {
 
 constexpr qint64 CountSliceMs = 4;
+constexpr size_t MaxPromotions = 256;
 constexpr char16_t LastMeasuredByTable = 0x0530; // Latin, Greek, Cyrillic
 
 } // namespace
@@ -41,22 +42,57 @@ constexpr char16_t LastMeasuredByTable = 0x0530; // Latin, Greek, Cyrillic
 THighlightLayout::THighlightLayout(QTextDocument *document) : QPlainTextDocumentLayout(document)
 {
     // Connected before the edit control connects, so this runs first.
-    connect(document, &QTextDocument::contentsChange, this, [this] { m_inContentsChange = true; });
+    connect(document, &QTextDocument::contentsChange, this, [this] {
+        m_inContentsChange = true;
+        m_promotions.clear();
+    });
+    // Sent once an edit (a whole edit block) is complete.
+    m_settledRevision = document->revision();
+    connect(document, &QTextDocument::contentsChanged, this, &THighlightLayout::SettleEdit);
     m_countTimer.setSingleShot(true);
     m_countTimer.setInterval(0);
     connect(&m_countTimer, &QTimer::timeout, this, &THighlightLayout::CountSlice);
 }
 
+// What a block's user state holds once it is coloured. The revision alone
+// is not enough: joining two blocks (Backspace at a block's start) keeps the
+// revision of the block that survives, and so does undoing it; the length
+// tells those apart.
+int THighlightLayout::ColourKey(const QTextBlock &block)
+{
+    const quint32 key = quint32(block.revision()) * 0x9E3779B1u + quint32(block.length()) * 0x85EBCA77u;
+    return int(key & 0x7FFFFFFFu); // never -1, the state of a block nobody marked
+}
+
 bool THighlightLayout::IsColoured(const QTextBlock &block) const
 {
-    return block.userState() == block.revision();
+    return block.userState() == ColourKey(block);
 }
 
 void THighlightLayout::ApplyFormats(const QTextBlock &block)
 {
     block.layout()->setFormats(MarkupFormats(block.text()));
-    QTextBlock(block).setUserState(block.revision());
     ++m_colouredBlocks;
+    // Every change inside one edit block gives a block the same revision, so
+    // colours made for a block already changed by an edit that is still open
+    // could go stale under the same number. They count only once the edit is
+    // complete and nothing has changed since (SettleEdit).
+    const int revision = block.revision();
+    const int key = ColourKey(block);
+    if (revision != document()->revision() || m_settledRevision == revision)
+        QTextBlock(block).setUserState(key);
+    else if (m_changeDepth > 0 && m_promotions.size() < MaxPromotions)
+        m_promotions.push_back({block, key});
+}
+
+void THighlightLayout::SettleEdit()
+{
+    for (auto &[block, key] : m_promotions) {
+        if (ColourKey(block) == key)
+            block.setUserState(key);
+    }
+    m_promotions.clear();
+    m_settledRevision = document()->revision();
 }
 
 void THighlightLayout::SwallowPendingChange(int position)
@@ -121,6 +157,7 @@ void THighlightLayout::documentChanged(int from, int charsRemoved, int charsAdde
     if (m_flush == Flush::Swallowing)
         return;
     m_inContentsChange = false;
+    m_promotions.clear(); // anything coloured before this change may be stale
     ++m_changeDepth;
     HandleChange(from, charsRemoved, charsAdded);
     --m_changeDepth;

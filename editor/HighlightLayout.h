@@ -10,7 +10,11 @@
 #include <QTextOption>
 #include <QTimer>
 
+#include <QTextBlock>
+
 #include <array>
+#include <utility>
+#include <vector>
 
 class THighlightLayout : public QPlainTextDocumentLayout
 {
@@ -59,7 +63,9 @@ private:
         bool operator==(const Change &) const = default;
     };
 
+    static int ColourKey(const QTextBlock &block);
     void ApplyFormats(const QTextBlock &block);
+    void SettleEdit();
     void ColourOutsideChange(const QTextBlock &block);
     void ColourForLayout(const QTextBlock &block);
     void SwallowPendingChange(int position);
@@ -77,6 +83,9 @@ private:
     bool m_inContentsChange = false;
     bool m_appliedInChange = false;
     int m_blockCount = 1; // what the base layout last saw
+    int m_settledRevision = 0; // the document revision of the last completed edit
+    // Blocks coloured while an edit was being reported, valid once it is done.
+    std::vector<std::pair<QTextBlock, int>> m_promotions;
     qint64 m_colouredBlocks = 0;
 
     // The background count.

@@ -1,0 +1,704 @@
+// The highlighting memo: colours on screen for every word class, after
+// scrolling and with a selection; that only edited or newly shown blocks are
+// coloured; the caret report; exact display-line counts.
+#include "editor/HighlightLayout.h"
+#include "editor/HighlightRules.h"
+#include "editor/Memo.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+
+namespace {
+
+QFont TestFont(int pointSize)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono")});
+    font.setPointSize(pointSize);
+    return font;
+}
+
+bool Near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// How many pixels of area are within tolerance of colour.
+int CountPixels(const QImage &image, const QRect &area, QRgb colour, int tolerance = 24)
+{
+    int count = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            count += Near(image.pixel(x, y), colour, tolerance);
+    }
+    return count;
+}
+
+// The memo with the control's geometry helpers opened for the checks.
+class ProbedMemo : public TMemo
+{
+public:
+    using QPlainTextEdit::blockBoundingGeometry;
+    using QPlainTextEdit::contentOffset;
+    using QPlainTextEdit::firstVisibleBlock;
+};
+
+struct Fixture
+{
+    ProbedMemo memo;
+    QLabel line;
+    QLabel column;
+
+    explicit Fixture(const QString &text, int pointSize = 20, QSize size = QSize(640, 360))
+    {
+        memo.setFont(TestFont(pointSize));
+        memo.setCursorWidth(0); // no caret in the pixels
+        memo.resize(size);
+        memo.SetPositionDisplay(&line, &column);
+        memo.setPlainText(text);
+        memo.show();
+        memo.activateWindow();
+    }
+
+    bool Shown() { return QTest::qWaitForWindowExposed(&memo); }
+
+    // The on-screen rectangle of characters [from, from + length) of a block,
+    // inside the viewport, for the line that holds from.
+    QRect TextRect(int blockNumber, int from, int length)
+    {
+        const QTextBlock block = memo.document()->findBlockByNumber(blockNumber);
+        const QPointF origin = memo.blockBoundingGeometry(block).translated(memo.contentOffset()).topLeft();
+        const QTextLine line = block.layout()->lineForTextPosition(from);
+        return QRectF(origin + QPointF(line.cursorToX(from), line.y()),
+                      origin + QPointF(line.cursorToX(from + length), line.y() + line.height()))
+            .toAlignedRect();
+    }
+
+    QImage Grab() { return memo.viewport()->grab().toImage(); }
+};
+
+// Index of needle in the first block, as the rows name words by text.
+int Find(const QString &text, const QString &needle)
+{
+    const int at = int(text.indexOf(needle));
+    Q_ASSERT(at >= 0);
+    return at;
+}
+
+} // namespace
+
+class TestMemo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void formatRanges_data();
+    void formatRanges();
+
+    void wordColours_data();
+    void wordColours();
+    void underlineAtAnyFontSize_data();
+    void underlineAtAnyFontSize();
+    void coloursAfterHorizontalScroll();
+    void coloursWithSelection();
+    void longLineColouredToItsEnd();
+
+    void keystrokeColoursOnlyItsBlock();
+    void loadColoursOnlyWhatIsShown();
+    void scrollingColoursNewBlocksOnce();
+    void editBlockWithLayoutQueries();
+    void undoRecolours();
+
+    void caretEmptyMemo();
+    void caretAfterTyping();
+    void caretThirdLineStart();
+    void caretAfterClick();
+    void caretWithSelection();
+    void caretOnWrappedLines();
+    void caretFollowsRewrap();
+    void caretBelowUnseenParagraphs();
+    void displayLineCountsMatchLayout_data();
+    void displayLineCountsMatchLayout();
+
+    void insertAtCaretIsOneUndoStep();
+    void insertAtCaretReadOnly();
+    void selectedTextUsesNewlines();
+    void wordWrapScrollBars();
+};
+
+void TestMemo::init()
+{
+    QVERIFY(QFontInfo(TestFont(20)).fixedPitch());
+}
+
+using Ranges = QList<QTextLayout::FormatRange>;
+Q_DECLARE_METATYPE(Ranges)
+
+namespace {
+
+// A compact picture of a line's ranges: "R0-1 B1-4 ..." (class, start, end).
+QString Describe(const QList<QTextLayout::FormatRange> &ranges)
+{
+    QStringList parts;
+    for (const QTextLayout::FormatRange &range : ranges) {
+        const QRgb colour = range.format.foreground().color().rgba();
+        const QChar kind = colour == MarkupColors::Delimiter ? u'R'
+                           : colour == MarkupColors::Keyword  ? u'B'
+                           : colour == MarkupColors::Number   ? u'G'
+                                                              : u'?';
+        parts << QStringLiteral("%1%2-%3").arg(kind).arg(range.start).arg(range.start + range.length);
+        if (kind == u'B' && (range.format.underlineStyle() != QTextCharFormat::DotLine ||
+                             range.format.underlineColor().rgba() != MarkupColors::KeywordUnderline))
+            parts << QStringLiteral("(no underline)");
+        if (kind != u'B' && range.format.underlineStyle() != QTextCharFormat::NoUnderline)
+            parts << QStringLiteral("(underlined)");
+    }
+    return parts.join(u' ');
+}
+
+} // namespace
+
+void TestMemo::formatRanges_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("ranges");
+    QTest::newRow("line break") << "^br^" << "R0-1 B1-3 R3-4";
+    QTest::newRow("link") << "^url^ftp://a.b^Home^" << "R0-1 B1-4 R4-5 R8-11 R12-13 R14-15 R19-20";
+    QTest::newRow("upper-case keyword") << "URL" << "B0-3";
+    QTest::newRow("hr is plain") << "^hr^" << "R0-1 R3-4";
+    QTest::newRow("image with ID") << "^jpg123^Cat^" << "R0-1 R7-8 R11-12";
+    QTest::newRow("user link") << "^u:anna^" << "R0-1 B1-2 R2-3 R7-8";
+    QTest::newRow("numbers joined over blanks") << "12 34" << "G0-5";
+    QTest::newRow("date") << "20-09" << "G0-2 R2-3 G3-5";
+    QTest::newRow("keywords kept apart") << "url url" << "B0-3 B4-7";
+    QTest::newRow("blanks only") << "   " << "";
+    QTest::newRow("blanks trimmed off a run") << "a  ^  b" << "R3-4";
+    QTest::newRow("tab inside a word") << "a\tb 1\t2" << "";
+    QTest::newRow("Cyrillic delimiter") << QString::fromUtf8("Ёлка ёлка") << "R0-1";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestMemo::formatRanges()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, ranges);
+    QCOMPARE(Describe(MarkupFormats(line)), ranges);
+}
+
+void TestMemo::wordColours_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<uint>("colour");
+    QTest::addColumn<bool>("underlined");
+    const QRgb red = MarkupColors::Delimiter, blue = MarkupColors::Keyword, green = MarkupColors::Number,
+               black = MarkupColors::PlainWord;
+    QTest::newRow("delimiter run") << "a^:^b" << "^:^" << uint(red) << false;
+    QTest::newRow("keyword") << "^url^" << "url" << uint(blue) << true;
+    QTest::newRow("keyword in upper case") << "^URL^" << "URL" << uint(blue) << true;
+    QTest::newRow("keyword in mixed case") << "x Scroll y" << "Scroll" << uint(blue) << true;
+    QTest::newRow("digits") << "^r 2009 x" << "2009" << uint(green) << false;
+    QTest::newRow("plain text") << "hello" << "hello" << uint(black) << false;
+    QTest::newRow("hr is plain") << "^hr^" << "hr" << uint(black) << false;
+    QTest::newRow("format with ID is plain") << "^jpg123^" << "jpg123" << uint(black) << false;
+    QTest::newRow("Cyrillic") << QString::fromUtf8("привет мир") << QString::fromUtf8("привет") << uint(black) << false;
+    QTest::newRow("Cyrillic delimiter") << QString::fromUtf8("Ёлка") << QString::fromUtf8("Ё") << uint(red) << false;
+    QTest::newRow("tab inside a word") << "x\ty 5" << "x\ty" << uint(black) << false;
+    QTest::newRow("tab between digits") << "1\t2" << "1\t2" << uint(black) << false;
+}
+
+void TestMemo::wordColours()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, word);
+    QFETCH(uint, colour);
+    QFETCH(bool, underlined);
+
+    Fixture f(text);
+    QVERIFY(f.Shown());
+    const QRect area = f.TextRect(0, Find(text, word), int(word.size()));
+    const QImage image = f.Grab();
+
+    QVERIFY2(CountPixels(image, area, colour, 8) > 0, "the word's own colour");
+    const QRgb others[] = {MarkupColors::Delimiter, MarkupColors::Keyword, MarkupColors::Number, MarkupColors::PlainWord};
+    for (QRgb other : others) {
+        if (other != colour)
+            QCOMPARE(CountPixels(image, area, other, 40), 0);
+    }
+    const int orange = CountPixels(image, area, MarkupColors::KeywordUnderline, 40);
+    QCOMPARE(orange > 0, underlined);
+}
+
+void TestMemo::underlineAtAnyFontSize_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("small") << 8;
+    QTest::newRow("medium") << 14;
+    QTest::newRow("large") << 36;
+}
+
+void TestMemo::underlineAtAnyFontSize()
+{
+    QFETCH(int, pointSize);
+    const QString text = QStringLiteral("ab url cd");
+    Fixture f(text, pointSize);
+    QVERIFY(f.Shown());
+    const QRect word = f.TextRect(0, 3, 3);
+    const QImage image = f.Grab();
+    const QTextLine line = f.memo.document()->firstBlock().layout()->lineAt(0);
+    const int baseline = word.top() + qRound(line.ascent());
+
+    // Orange under the word: below the baseline, inside the line, within the
+    // word's columns, and nowhere else on the line.
+    const QRect under(word.left(), baseline, word.width(), word.bottom() - baseline + 1);
+    QVERIFY(CountPixels(image, under, MarkupColors::KeywordUnderline, 40) > 0);
+    const QRect above(word.left(), word.top(), word.width(), baseline - word.top() - 1);
+    QCOMPARE(CountPixels(image, above, MarkupColors::KeywordUnderline, 40), 0);
+    const QRect rest(word.right() + 2, word.top(), image.width(), word.height());
+    QCOMPARE(CountPixels(image, rest, MarkupColors::KeywordUnderline, 40), 0);
+    const QRect before(0, word.top(), word.left() - 1, word.height());
+    QCOMPARE(CountPixels(image, before, MarkupColors::KeywordUnderline, 40), 0);
+}
+
+void TestMemo::coloursAfterHorizontalScroll()
+{
+    const QString text = QString(60, u'x') + QStringLiteral(" ^url^ 123 ") + QString(60, u'y');
+    Fixture f(text);
+    f.memo.SetWordWrap(false);
+    QVERIFY(f.Shown());
+    QScrollBar *bar = f.memo.horizontalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2);
+    QCoreApplication::processEvents();
+    QVERIFY(f.memo.contentOffset().x() < 0);
+
+    const QRect keyword = f.TextRect(0, Find(text, QStringLiteral("url")), 3);
+    const QRect number = f.TextRect(0, Find(text, QStringLiteral("123")), 3);
+    QVERIFY(f.memo.viewport()->rect().contains(keyword));
+    const QImage image = f.Grab();
+    QVERIFY(CountPixels(image, keyword, MarkupColors::Keyword, 8) > 0);
+    QVERIFY(CountPixels(image, keyword, MarkupColors::KeywordUnderline, 40) > 0);
+    QVERIFY(CountPixels(image, number, MarkupColors::Number, 8) > 0);
+    QCOMPARE(CountPixels(image, number, MarkupColors::Keyword, 40), 0);
+}
+
+void TestMemo::coloursWithSelection()
+{
+    const QString text = QStringLiteral("plain ^url^ 42 tail");
+    Fixture f(text);
+    QVERIFY(f.Shown());
+    QTextCursor cursor = f.memo.textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    f.memo.setTextCursor(cursor);
+    QCoreApplication::processEvents();
+
+    const QImage image = f.Grab();
+    const QRgb highlight = f.memo.palette().color(QPalette::Active, QPalette::Highlight).rgba();
+    QVERIFY2(CountPixels(image, f.TextRect(0, 0, 5), highlight, 8) > 0, "selection highlight");
+    QVERIFY(CountPixels(image, f.TextRect(0, 7, 3), MarkupColors::Keyword, 8) > 0);
+    QVERIFY(CountPixels(image, f.TextRect(0, 12, 2), MarkupColors::Number, 8) > 0);
+    QCOMPARE(CountPixels(image, f.TextRect(0, 7, 3), highlight, 8), 0);
+
+    // Select the keyword: Qt's selected-text colours, and back to blue after.
+    cursor.setPosition(7);
+    cursor.setPosition(10, QTextCursor::KeepAnchor);
+    f.memo.setTextCursor(cursor);
+    QCoreApplication::processEvents();
+    QVERIFY(CountPixels(f.Grab(), f.TextRect(0, 7, 3), highlight, 8) > 0);
+    cursor.clearSelection();
+    f.memo.setTextCursor(cursor);
+    QCoreApplication::processEvents();
+    QVERIFY(CountPixels(f.Grab(), f.TextRect(0, 7, 3), MarkupColors::Keyword, 8) > 0);
+}
+
+void TestMemo::longLineColouredToItsEnd()
+{
+    const QString text = QString(6000, u'a') + QStringLiteral(" ^url^ 77");
+    Fixture f(text, 10, QSize(400, 300));
+    f.memo.SetWordWrap(false);
+    QVERIFY(f.Shown());
+    f.memo.moveCursor(QTextCursor::End);
+    f.memo.ensureCursorVisible();
+    QCoreApplication::processEvents();
+    const QImage image = f.Grab();
+    QVERIFY(CountPixels(image, f.TextRect(0, int(text.size()) - 2, 2), MarkupColors::Number, 8) > 0);
+    QVERIFY(CountPixels(image, f.TextRect(0, int(text.size()) - 6, 3), MarkupColors::Keyword, 8) > 0);
+}
+
+namespace {
+
+QString ManyLines(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("line %1 ^url^ http://x.example ^ words, words\n").arg(i);
+    return text;
+}
+
+// Blocks between the first visible one and the viewport's bottom.
+int VisibleBlocks(ProbedMemo &memo)
+{
+    int count = 0;
+    qreal top = memo.contentOffset().y();
+    for (QTextBlock b = memo.firstVisibleBlock(); b.isValid() && top < memo.viewport()->height(); b = b.next()) {
+        top += memo.HighlightLayout()->blockBoundingRect(b).height();
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+void TestMemo::keystrokeColoursOnlyItsBlock()
+{
+    Fixture f(ManyLines(400), 10);
+    QVERIFY(f.Shown());
+    QTextCursor cursor(f.memo.document()->findBlockByNumber(5));
+    cursor.movePosition(QTextCursor::EndOfWord);
+    f.memo.setTextCursor(cursor);
+    QCoreApplication::processEvents();
+
+    const THighlightLayout *layout = f.memo.HighlightLayout();
+    qint64 before = layout->ColouredBlockCount();
+    QTest::keyClick(&f.memo, Qt::Key_7);
+    QCoreApplication::processEvents();
+    QCOMPARE(layout->ColouredBlockCount() - before, 1);
+    QVERIFY(layout->IsColoured(f.memo.document()->findBlockByNumber(5)));
+    QVERIFY(f.memo.document()->findBlockByNumber(5).text().startsWith(QStringLiteral("line7 ")));
+
+    before = layout->ColouredBlockCount();
+    QTest::keyClick(&f.memo, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(layout->ColouredBlockCount() - before, 2);
+
+    before = layout->ColouredBlockCount();
+    QTest::keyClick(&f.memo, Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    QCOMPARE(layout->ColouredBlockCount() - before, 1);
+    const QTextBlock joined = f.memo.document()->findBlockByNumber(5);
+    QVERIFY(layout->IsColoured(joined));
+    QCOMPARE(Describe(joined.layout()->formats()), Describe(MarkupFormats(joined.text())));
+
+    // A repaint with nothing changed colours nothing.
+    before = layout->ColouredBlockCount();
+    f.memo.viewport()->repaint();
+    QCOMPARE(layout->ColouredBlockCount() - before, 0);
+}
+
+void TestMemo::loadColoursOnlyWhatIsShown()
+{
+    Fixture f(ManyLines(20000), 10);
+    QVERIFY(f.Shown());
+    QCoreApplication::processEvents();
+    const int visible = VisibleBlocks(f.memo);
+    // The first page, and the last one the control lays out for its scroll bar.
+    QVERIFY2(f.memo.HighlightLayout()->ColouredBlockCount() <= 3 * visible + 2,
+             qPrintable(QString::number(f.memo.HighlightLayout()->ColouredBlockCount())));
+}
+
+void TestMemo::scrollingColoursNewBlocksOnce()
+{
+    Fixture f(ManyLines(2000), 10);
+    QVERIFY(f.Shown());
+    const THighlightLayout *layout = f.memo.HighlightLayout();
+    const int visible = VisibleBlocks(f.memo);
+    const qint64 before = layout->ColouredBlockCount();
+    QTest::keyClick(&f.memo, Qt::Key_PageDown);
+    QCoreApplication::processEvents();
+    const qint64 afterDown = layout->ColouredBlockCount();
+    QVERIFY(afterDown - before <= visible + 1);
+    QVERIFY(afterDown > before);
+    for (QTextBlock b = f.memo.firstVisibleBlock(); b.isValid() && b.blockNumber() < f.memo.firstVisibleBlock().blockNumber() + visible - 1; b = b.next())
+        QVERIFY(layout->IsColoured(b));
+
+    QTest::keyClick(&f.memo, Qt::Key_PageUp);
+    QCoreApplication::processEvents();
+    QCOMPARE(layout->ColouredBlockCount(), afterDown);
+}
+
+void TestMemo::editBlockWithLayoutQueries()
+{
+    Fixture f(ManyLines(300), 10);
+    QVERIFY(f.Shown());
+    QTextCursor cursor(f.memo.document()->findBlockByNumber(3));
+    cursor.beginEditBlock();
+    cursor.insertText(QStringLiteral("^br^ "));
+    // Visual moves lay blocks out while the edit block is still open.
+    cursor.movePosition(QTextCursor::Down);
+    cursor.movePosition(QTextCursor::EndOfLine);
+    cursor.insertText(QStringLiteral(" 99"));
+    cursor.movePosition(QTextCursor::Down);
+    cursor.insertText(QStringLiteral("x\ny"));
+    cursor.endEditBlock();
+    QCoreApplication::processEvents();
+
+    // Every shown block has lines for its whole current text and its colours.
+    for (QTextBlock b = f.memo.firstVisibleBlock(); b.isValid() && b.blockNumber() < 20; b = b.next()) {
+        f.memo.HighlightLayout()->blockBoundingRect(b);
+        const QTextLayout *layout = b.layout();
+        int covered = 0;
+        for (int i = 0; i < layout->lineCount(); ++i)
+            covered += layout->lineAt(i).textLength();
+        QCOMPARE(covered, b.length() - 1);
+        QVERIFY(f.memo.HighlightLayout()->IsColoured(b));
+        QCOMPARE(Describe(layout->formats()), Describe(MarkupFormats(b.text())));
+    }
+    QVERIFY(f.memo.document()->findBlockByNumber(3).text().startsWith(QStringLiteral("^br^ line 3")));
+}
+
+void TestMemo::undoRecolours()
+{
+    Fixture f(QStringLiteral("plain words\n"), 20);
+    QVERIFY(f.Shown());
+    QTextCursor cursor = f.memo.textCursor();
+    cursor.setPosition(0);
+    f.memo.setTextCursor(cursor);
+    QTest::keyClicks(&f.memo, QStringLiteral("^url^ "));
+    QCoreApplication::processEvents();
+    QVERIFY(CountPixels(f.Grab(), f.TextRect(0, 1, 3), MarkupColors::Keyword, 8) > 0);
+    f.memo.undo();
+    QCoreApplication::processEvents();
+    const QTextBlock block = f.memo.document()->firstBlock();
+    QCOMPARE(block.text(), QStringLiteral("plain words"));
+    QCOMPARE(Describe(block.layout()->formats()), QString());
+    QCOMPARE(CountPixels(f.Grab(), f.TextRect(0, 0, 11), MarkupColors::Keyword, 40), 0);
+    f.memo.redo();
+    QCoreApplication::processEvents();
+    QVERIFY(CountPixels(f.Grab(), f.TextRect(0, 1, 3), MarkupColors::Keyword, 8) > 0);
+}
+
+void TestMemo::caretEmptyMemo()
+{
+    Fixture f{QString()};
+    QCOMPARE(f.line.text(), QStringLiteral("1"));
+    QCOMPARE(f.column.text(), QStringLiteral("0"));
+}
+
+void TestMemo::caretAfterTyping()
+{
+    Fixture f{QString()};
+    QVERIFY(f.Shown());
+    QTest::keyClicks(&f.memo, QStringLiteral("ab"));
+    QCOMPARE(f.line.text(), QStringLiteral("1"));
+    QCOMPARE(f.column.text(), QStringLiteral("2"));
+    QTest::keyClick(&f.memo, Qt::Key_Return);
+    QTest::keyClicks(&f.memo, QStringLiteral("xyz"));
+    QCOMPARE(f.line.text(), QStringLiteral("2"));
+    QCOMPARE(f.column.text(), QStringLiteral("3"));
+    QTest::keyClick(&f.memo, Qt::Key_Left);
+    QCOMPARE(f.column.text(), QStringLiteral("2"));
+    QTest::keyClick(&f.memo, Qt::Key_Up);
+    QCOMPARE(f.line.text(), QStringLiteral("1"));
+}
+
+void TestMemo::caretThirdLineStart()
+{
+    Fixture f(QStringLiteral("one\ntwo\nthree\n"));
+    QVERIFY(f.Shown());
+    QTextCursor cursor(f.memo.document()->findBlockByNumber(2));
+    f.memo.setTextCursor(cursor);
+    QCOMPARE(f.line.text(), QStringLiteral("3"));
+    QCOMPARE(f.column.text(), QStringLiteral("0"));
+}
+
+void TestMemo::caretAfterClick()
+{
+    Fixture f(QStringLiteral("first\nsecond line\nthird\n"));
+    QVERIFY(f.Shown());
+    const QRect target = f.TextRect(1, 3, 1);
+    QTest::mouseClick(f.memo.viewport(), Qt::LeftButton, {}, QPoint(target.left() + 1, target.center().y()));
+    QCOMPARE(f.line.text(), QStringLiteral("2"));
+    QCOMPARE(f.column.text(), QStringLiteral("3"));
+}
+
+void TestMemo::caretWithSelection()
+{
+    Fixture f(QStringLiteral("alpha\nbeta gamma\n"));
+    QVERIFY(f.Shown());
+    QTextCursor cursor(f.memo.document()->findBlockByNumber(1));
+    cursor.setPosition(cursor.position() + 5);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    f.memo.setTextCursor(cursor);
+    QCOMPARE(f.line.text(), QStringLiteral("2"));
+    QCOMPARE(f.column.text(), QStringLiteral("5"));
+    // Selected backwards: still the start.
+    cursor.setPosition(f.memo.document()->characterCount() - 1);
+    cursor.setPosition(2, QTextCursor::KeepAnchor);
+    f.memo.setTextCursor(cursor);
+    QCOMPARE(f.line.text(), QStringLiteral("1"));
+    QCOMPARE(f.column.text(), QStringLiteral("2"));
+}
+
+namespace {
+
+// A paragraph of words, wide enough to wrap several times.
+QString Paragraph(int words)
+{
+    QStringList list;
+    for (int i = 0; i < words; ++i)
+        list << QStringLiteral("word%1").arg(i);
+    return list.join(u' ');
+}
+
+} // namespace
+
+void TestMemo::caretOnWrappedLines()
+{
+    const QString text = QStringLiteral("top\n") + Paragraph(60);
+    Fixture f(text, 12, QSize(300, 400));
+    QVERIFY(f.Shown());
+    f.memo.moveCursor(QTextCursor::End);
+    const QTextBlock paragraph = f.memo.document()->lastBlock();
+    const QTextLayout *layout = paragraph.layout();
+    QVERIFY(layout->lineCount() > 2);
+    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+    QCOMPARE(f.line.text(), QString::number(1 + layout->lineCount()));
+    QCOMPARE(f.column.text(), QString::number(paragraph.length() - 1 - last.textStart()));
+
+    // The start of the second display line of the paragraph.
+    QTextCursor cursor(paragraph);
+    cursor.setPosition(paragraph.position() + layout->lineAt(1).textStart());
+    f.memo.setTextCursor(cursor);
+    QCOMPARE(f.line.text(), QStringLiteral("3"));
+    QCOMPARE(f.column.text(), QStringLiteral("0"));
+}
+
+void TestMemo::caretFollowsRewrap()
+{
+    const QString text = Paragraph(40);
+    Fixture f(text, 12, QSize(300, 400));
+    QVERIFY(f.Shown());
+    f.memo.moveCursor(QTextCursor::End);
+    const int wrapped = f.line.text().toInt();
+    QVERIFY(wrapped > 2);
+
+    f.memo.SetWordWrap(false);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.line.text(), QStringLiteral("1"));
+    QCOMPARE(f.column.text(), QString::number(text.size()));
+
+    f.memo.SetWordWrap(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.line.text(), QString::number(wrapped));
+
+    // Narrower: more lines, reported on the resize itself.
+    f.memo.resize(200, 400);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(f.line.text().toInt() > wrapped);
+    const QTextBlock block = f.memo.document()->firstBlock();
+    QCOMPARE(f.line.text(), QString::number(block.layout()->lineCount()));
+}
+
+void TestMemo::caretBelowUnseenParagraphs()
+{
+    // Long paragraphs in the middle of a page that is never scrolled through:
+    // once the background count has run, Ctrl+End reports the true line.
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += (i % 500 == 250 ? Paragraph(80) : QStringLiteral("short %1").arg(i)) + u'\n';
+    text += QStringLiteral("last");
+    Fixture f(text, 10, QSize(300, 300));
+    QVERIFY(f.Shown());
+    QTRY_VERIFY(f.memo.HighlightLayout()->DisplayLinesCounted());
+    QTest::keyClick(&f.memo, Qt::Key_End, Qt::ControlModifier);
+    const int reported = f.line.text().toInt();
+
+    // The truth: every block laid out by the control itself.
+    int truth = 0;
+    for (QTextBlock b = f.memo.document()->firstBlock(); b.isValid(); b = b.next()) {
+        f.memo.HighlightLayout()->blockBoundingRect(b);
+        truth += b.layout()->lineCount();
+    }
+    QVERIFY(truth > 3001 + 6);
+    QCOMPARE(reported, truth);
+    QCOMPARE(f.memo.document()->lineCount(), truth);
+}
+
+void TestMemo::displayLineCountsMatchLayout_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wrap");
+    QTest::newRow("words") << Paragraph(50) << true;
+    QTest::newRow("one long word") << QString(700, u'w') << true;
+    QTest::newRow("Cyrillic and tabs") << QString::fromUtf8("Длинная\tстрока слов ").repeated(30) << true;
+    QTest::newRow("markup") << QStringLiteral("^url^http://a.example/x^Home^ ^jpg12:64^Cat^ 2009 ").repeated(20) << true;
+    QTest::newRow("other scripts") << QString::fromUtf8("日本語のテキスト ελληνικά עברית ").repeated(15) << true;
+    QTest::newRow("just fits") << QString(25, u'm') << true;
+    QTest::newRow("no wrap") << Paragraph(50) << false;
+}
+
+void TestMemo::displayLineCountsMatchLayout()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, wrap);
+    // The text far down a page, so the control never lays it out itself.
+    QString page = QStringLiteral("x\n").repeated(400);
+    for (int width = 1; width <= 6; ++width)
+        page += text.left(text.size() * width / 6) + u'\n';
+    Fixture f(page, 11, QSize(260, 200));
+    f.memo.SetWordWrap(wrap);
+    QVERIFY(f.Shown());
+    QTRY_VERIFY(f.memo.HighlightLayout()->DisplayLinesCounted());
+    QList<int> measured;
+    for (QTextBlock b = f.memo.document()->findBlockByNumber(400); b.isValid(); b = b.next())
+        measured << b.lineCount();
+    QList<int> laidOut;
+    for (QTextBlock b = f.memo.document()->findBlockByNumber(400); b.isValid(); b = b.next()) {
+        f.memo.HighlightLayout()->blockBoundingRect(b);
+        laidOut << b.layout()->lineCount();
+    }
+    QCOMPARE(measured, laidOut);
+}
+
+void TestMemo::insertAtCaretIsOneUndoStep()
+{
+    Fixture f(QStringLiteral("abc def"));
+    QTextCursor cursor = f.memo.textCursor();
+    cursor.setPosition(4);
+    cursor.setPosition(7, QTextCursor::KeepAnchor);
+    f.memo.setTextCursor(cursor);
+    f.memo.InsertAtCaret(QStringLiteral("^br^"));
+    QCOMPARE(f.memo.toPlainText(), QStringLiteral("abc ^br^"));
+    QCOMPARE(f.memo.textCursor().position(), 8);
+    f.memo.undo();
+    QCOMPARE(f.memo.toPlainText(), QStringLiteral("abc def"));
+}
+
+void TestMemo::insertAtCaretReadOnly()
+{
+    Fixture f(QStringLiteral("abc"));
+    f.memo.setReadOnly(true);
+    f.memo.InsertAtCaret(QStringLiteral("x"));
+    QCOMPARE(f.memo.toPlainText(), QStringLiteral("abc"));
+}
+
+void TestMemo::selectedTextUsesNewlines()
+{
+    Fixture f(QStringLiteral("one\ntwo"));
+    f.memo.selectAll();
+    QCOMPARE(f.memo.SelectedText(), QStringLiteral("one\ntwo"));
+}
+
+void TestMemo::wordWrapScrollBars()
+{
+    Fixture f(QStringLiteral("abc"));
+    QVERIFY(f.memo.WordWrap());
+    QCOMPARE(f.memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(f.memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    f.memo.SetWordWrap(false);
+    QVERIFY(!f.memo.WordWrap());
+    QCOMPARE(f.memo.lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(f.memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(f.memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+QTEST_MAIN(TestMemo)
+#include "tst_memo.moc"
