@@ -2,7 +2,13 @@
 
 #include "platform/ErrorBox.h"
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+#include <QLibraryInfo>
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    if (m_qtTranslator.load(QStringLiteral("qt_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&m_qtTranslator);
+}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {

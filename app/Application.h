@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 class TApplication : public QApplication
 {
@@ -13,4 +14,9 @@ public:
     TApplication(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    // Qt's own dialogs (colour, font, file) speak Russian like the rest of
+    // the program, whatever the system's language.
+    QTranslator m_qtTranslator;
 };

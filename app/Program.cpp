@@ -20,7 +20,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-// Members in creation order: destroyed in reverse.
+// Members in creation order; the destructor destroys them in reverse.
 struct TProgram::Windows
 {
     std::unique_ptr<TForm1> form1;
@@ -37,19 +37,32 @@ struct TProgram::Windows
 
 TProgram::TProgram() : m_windows(std::make_unique<Windows>()) {}
 
+namespace {
+
+// Destroys a window and clears its global reference with it, so no window's
+// destruction step can reach one already gone.
+template <typename Window>
+void Destroy(std::unique_ptr<Window> &window, Window *&global)
+{
+    window.reset();
+    global = nullptr;
+}
+
+} // namespace
+
 TProgram::~TProgram()
 {
-    m_windows.reset();
-    Form1 = nullptr;
-    LinkF = nullptr;
-    ImageF = nullptr;
-    ImageWidthF = nullptr;
-    ImageLinkF = nullptr;
-    RunLineF = nullptr;
-    AboutF = nullptr;
-    FinishF = nullptr;
-    NickF = nullptr;
-    OptionsF = nullptr;
+    Windows &w = *m_windows;
+    Destroy(w.options, OptionsF);
+    Destroy(w.nick, NickF);
+    Destroy(w.finish, FinishF);
+    Destroy(w.about, AboutF);
+    Destroy(w.runLine, RunLineF);
+    Destroy(w.imageLink, ImageLinkF);
+    Destroy(w.imageWidth, ImageWidthF);
+    Destroy(w.image, ImageF);
+    Destroy(w.link, LinkF);
+    Destroy(w.form1, Form1);
 }
 
 void TProgram::Start(const std::function<void(int)> &progress)

@@ -1,6 +1,7 @@
 #include "nick/NickForm.h"
 
 #include "nick/NickColorButton.h"
+#include "nick/PreviewGuard.h"
 #include "platform/SystemColors.h"
 
 #include <QFrame>
@@ -13,6 +14,8 @@
 #include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -144,7 +147,13 @@ void TNickF::FormShow()
 
 void TNickF::CreatePreviewBrowser()
 {
+    // An off-the-record profile of the preview's own carries the network
+    // guard. It is a child of the window created after Shape1, so it outlives
+    // the page inside Shape1.
+    auto *profile = new QWebEngineProfile(this);
+    profile->setUrlRequestInterceptor(new TPreviewGuard(profile));
     WebBrowser1 = new QWebEngineView(Shape1);
+    WebBrowser1->setPage(new QWebEnginePage(profile, WebBrowser1));
     WebBrowser1->setGeometry(QRect(QPoint(1, 1), BrowserSize));
     // The page holds the user's own HTML: it runs no script, reads no other
     // local file and reaches no network; images are not downloaded.

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -148,6 +149,7 @@ private slots:
     void closeKeepsSegments();
     void previewBrowserShowsPage();
     void browserBackground();
+    void previewReachesNoNetwork();
     void writeFailureKeepsShownPage();
 
 private:
@@ -432,6 +434,31 @@ void TestNickForm::browserBackground()
     QTRY_VERIFY_WITH_TIMEOUT(BrowserHtml(f.WebBrowser1).contains(QStringLiteral("<body bgcolor=\"000000\">")),
                              15000);
     QTRY_COMPARE_WITH_TIMEOUT(corner(), QColor(Qt::black), 15000);
+}
+
+void TestNickForm::previewReachesNoNetwork()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    ShowForm();
+    TNickF &f = *m_form;
+    QSignalSpy firstLoad(f.WebBrowser1, &QWebEngineView::loadFinished);
+    QVERIFY(WaitForLoad(firstLoad));
+
+    // A style sheet in a segment's HTML, then a navigation as a clicked link
+    // would start it: neither may reach the server.
+    QSignalSpy load(f.WebBrowser1, &QWebEngineView::loadFinished);
+    ClickRow(f.Memo1, 0);
+    f.Edit1->selectAll();
+    Type(f.Edit1, QStringLiteral("<link rel=\"stylesheet\" href=\"%1/s.css\">x").arg(origin));
+    QTRY_VERIFY_WITH_TIMEOUT(BrowserHtml(f.WebBrowser1).contains(QStringLiteral("/s.css")), 15000);
+    QSignalSpy navigation(f.WebBrowser1, &QWebEngineView::loadFinished);
+    f.WebBrowser1->setUrl(QUrl(origin + QStringLiteral("/page")));
+    QVERIFY(WaitForLoad(navigation));
+    QCOMPARE(navigation.last().first().toBool(), false);
+    QVERIFY(!server.hasPendingConnections());
+    QVERIFY(!server.waitForNewConnection(200));
 }
 
 void TestNickForm::writeFailureKeepsShownPage()
