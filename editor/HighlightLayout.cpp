@@ -34,6 +34,14 @@
 namespace {
 
 constexpr qint64 CountSliceMs = 4;
+
+// Which part of a long block carries colours, and around which shown part.
+class TColourWindow : public QTextBlockUserData
+{
+public:
+    THighlightLayout::Span shown;
+    THighlightLayout::Span coloured;
+};
 constexpr size_t MaxPromotions = 256;
 constexpr char16_t LastMeasuredByTable = 0x0530; // Latin, Greek, Cyrillic
 
@@ -69,9 +77,30 @@ bool THighlightLayout::IsColoured(const QTextBlock &block) const
     return block.userState() == ColourKey(block);
 }
 
-void THighlightLayout::ApplyFormats(const QTextBlock &block)
+void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around)
 {
-    block.layout()->setFormats(MarkupFormats(block.text()));
+    const QString text = block.text();
+    QList<QTextLayout::FormatRange> ranges = MarkupFormats(text);
+    if (text.size() > LongBlock) {
+        // Around the shown part, with a margin of at least one more screen
+        // each way so that scrolling and typing stay inside for a while.
+        if (around.from < 0)
+            around = DefaultSpan(block);
+        const int shown = std::max(0, around.to - around.from);
+        const int margin = std::max(LongBlock / 2, shown);
+        auto *window = dynamic_cast<TColourWindow *>(block.userData());
+        if (!window) {
+            window = new TColourWindow;
+            QTextBlock(block).setUserData(window); // the block owns it
+        }
+        window->shown = around;
+        window->coloured = {std::max(0, around.from - margin), std::min(int(text.size()), around.to + margin)};
+        const Span coloured = window->coloured;
+        ranges.removeIf([coloured](const QTextLayout::FormatRange &range) {
+            return range.start + range.length <= coloured.from || range.start >= coloured.to;
+        });
+    }
+    block.layout()->setFormats(ranges);
     ++m_colouredBlocks;
     // Every change inside one edit block gives a block the same revision, so
     // colours made for a block already changed by an edit that is still open
@@ -102,7 +131,7 @@ void THighlightLayout::SwallowPendingChange(int position)
     m_flush = Flush::None;
 }
 
-void THighlightLayout::ColourOutsideChange(const QTextBlock &block)
+void THighlightLayout::ColourOutsideChange(const QTextBlock &block, Span around)
 {
     const int position = block.position();
     m_probed = Change{};
@@ -117,22 +146,47 @@ void THighlightLayout::ColourOutsideChange(const QTextBlock &block)
         if (!block.isValid() || IsColoured(block))
             return;
     }
-    ApplyFormats(block);
+    ApplyFormats(block, around);
     SwallowPendingChange(position);
 }
 
-void THighlightLayout::ColourForLayout(const QTextBlock &block)
+void THighlightLayout::ColourForLayout(const QTextBlock &block, Span around)
 {
     if (m_flush != Flush::None || m_inContentsChange)
         return;
     if (m_changeDepth > 0) {
         // The document resets its recorded change when this notification
         // returns; what the formats add to it is swallowed there.
-        ApplyFormats(block);
+        ApplyFormats(block, around);
         m_appliedInChange = true;
         return;
     }
-    ColourOutsideChange(block);
+    ColourOutsideChange(block, around);
+}
+
+// Where to colour a long block nothing has been shown of yet: around the
+// caret if it is there, else where it was coloured last, else its start.
+THighlightLayout::Span THighlightLayout::DefaultSpan(const QTextBlock &block) const
+{
+    const int caret = m_caretHint - block.position();
+    if (caret >= 0 && caret < block.length())
+        return {caret, caret};
+    if (const auto *window = dynamic_cast<const TColourWindow *>(block.userData())) {
+        const int last = block.length() - 1;
+        return {std::min(window->shown.from, last), std::min(window->shown.to, last)};
+    }
+    return {0, 0};
+}
+
+void THighlightLayout::EnsureColouredAround(const QTextBlock &block, Span shown)
+{
+    if (!block.isValid() || block.length() <= LongBlock)
+        return;
+    const auto *window = dynamic_cast<const TColourWindow *>(block.userData());
+    if (IsColoured(block) && window && window->coloured.from <= shown.from && shown.to <= window->coloured.to)
+        return;
+    QTextBlock(block).setUserState(-1);
+    ColourForLayout(block, shown);
 }
 
 void THighlightLayout::EnsureColoured(const QTextBlock &block)
@@ -183,7 +237,18 @@ void THighlightLayout::HandleChange(int from, int charsRemoved, int charsAdded)
         QTextLayout *layout = start.layout();
         const bool hadLines = layout->lineCount() > 0;
         const qreal oldHeight = hadLines ? QPlainTextDocumentLayout::blockBoundingRect(start).height() : 0;
-        ApplyFormats(start);
+        Span around;
+        if (start.length() > LongBlock) {
+            // Around the edit, and what was shown before if it was near.
+            const int edit = from - start.position();
+            around = {edit, edit};
+            if (const auto *window = dynamic_cast<const TColourWindow *>(start.userData());
+                window && window->coloured.from <= edit && edit <= window->coloured.to + charsAdded) {
+                around = {std::min(edit, window->shown.from),
+                          std::max(edit, window->shown.to + charsAdded - charsRemoved)};
+            }
+        }
+        ApplyFormats(start, around);
         m_appliedInChange = true;
         layout->clearLayout(); // an empty format list leaves the stale lines
         ensureBlockLayout(start);
@@ -271,6 +336,10 @@ bool THighlightLayout::SurelyOneLine(QStringView text) const
 
 int THighlightLayout::MeasureDisplayLines(const QTextBlock &block)
 {
+    // A long block on screen is laid out already: its count is exact, and
+    // measuring it again would hold the program up.
+    if (block.length() > LongBlock && block.layout()->lineCount() > 0)
+        return block.lineCount();
     const QString text = block.text();
     if (SurelyOneLine(text))
         return 1;

@@ -16,6 +16,13 @@
 #include <utility>
 #include <vector>
 
+// A span of a block's text, counted from the block's start; -1: none.
+struct TextSpan
+{
+    int from = -1;
+    int to = -1;
+};
+
 class THighlightLayout : public QPlainTextDocumentLayout
 {
     Q_OBJECT
@@ -23,11 +30,26 @@ class THighlightLayout : public QPlainTextDocumentLayout
 public:
     explicit THighlightLayout(QTextDocument *document);
 
+    using Span = TextSpan;
+
+    // Blocks longer than this are coloured around the part on screen only.
+    // Each colour run splits the block's text into more items for the layout
+    // to shape, and the layout inserts those splits one by one into a list
+    // of all the block's items: colouring a line of 200 000 characters in
+    // full made a keystroke on it ten times slower than without colours.
+    static constexpr int LongBlock = 16384;
+
     // True when block carries the colours of its current text.
     bool IsColoured(const QTextBlock &block) const;
     // Colours block unless it is coloured already; the block is laid out
     // again when it is next needed.
     void EnsureColoured(const QTextBlock &block);
+    // For a long block: colours it again, around shown, unless its coloured
+    // part already covers shown.
+    void EnsureColouredAround(const QTextBlock &block, Span shown);
+    // The caret's position in the document: a long block is first coloured
+    // around the caret when the caret is in it.
+    void SetCaretHint(int position) { m_caretHint = position; }
     // How many times a block has been coloured since the layout was made.
     qint64 ColouredBlockCount() const { return m_colouredBlocks; }
 
@@ -64,12 +86,13 @@ private:
     };
 
     static int ColourKey(const QTextBlock &block);
-    void ApplyFormats(const QTextBlock &block);
+    void ApplyFormats(const QTextBlock &block, Span around = {});
     void SettleEdit();
-    void ColourOutsideChange(const QTextBlock &block);
-    void ColourForLayout(const QTextBlock &block);
+    void ColourOutsideChange(const QTextBlock &block, Span around = {});
+    void ColourForLayout(const QTextBlock &block, Span around = {});
     void SwallowPendingChange(int position);
     void HandleChange(int from, int charsRemoved, int charsAdded);
+    Span DefaultSpan(const QTextBlock &block) const;
 
     void RestartCount(int fromBlock);
     void CountSlice();
@@ -87,6 +110,7 @@ private:
     // Blocks coloured while an edit was being reported, valid once it is done.
     std::vector<std::pair<QTextBlock, int>> m_promotions;
     qint64 m_colouredBlocks = 0;
+    int m_caretHint = -1;
 
     // The background count.
     QTimer m_countTimer;

@@ -23,7 +23,10 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     KeepTextBlack();
 
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TMemo::CaretPositionReport);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        m_layout->SetCaretHint(textCursor().position());
+        CaretPositionReport();
+    });
     connect(this, &QPlainTextEdit::textChanged, this, &TMemo::CaretPositionReport);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TMemo::CaretPositionReport);
     connect(m_layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, &TMemo::CaretPositionReport);
@@ -124,17 +127,50 @@ qreal TMemo::LineWidth()
     return viewport()->width() - 2 * document()->documentMargin();
 }
 
+// The part of a laid-out block that lies in the viewport, block at top.
+THighlightLayout::Span TMemo::ShownSpan(const QTextBlock &block, qreal top)
+{
+    const QTextLayout *layout = block.layout();
+    const qreal height = viewport()->height();
+    THighlightLayout::Span shown;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        if (top + line.rect().bottom() < 0)
+            continue;
+        if (top + line.y() > height)
+            break;
+        int from = line.textStart();
+        int to = from + line.textLength();
+        if (lineWrapMode() == NoWrap) {
+            const qreal left = -contentOffset().x();
+            from = line.xToCursor(left);
+            to = line.xToCursor(left + viewport()->width());
+        }
+        shown.from = shown.from < 0 ? from : std::min(shown.from, from);
+        shown.to = std::max(shown.to, to);
+    }
+    return shown;
+}
+
 void TMemo::paintEvent(QPaintEvent *event)
 {
     // Colour the blocks about to be painted that are not coloured yet (most
-    // were, when they were laid out). Nothing else of the page is touched.
+    // were, when they were laid out), and long blocks where their coloured
+    // part does not reach the screen. Nothing else of the page is touched.
     const QRect area = event->rect();
     qreal top = contentOffset().y();
     for (QTextBlock block = firstVisibleBlock(); block.isValid() && top <= area.bottom(); block = block.next()) {
         if (!block.isVisible())
             continue;
         m_layout->EnsureColoured(block);
-        top += blockBoundingRect(block).height();
+        qreal height = blockBoundingRect(block).height();
+        if (block.length() > THighlightLayout::LongBlock) {
+            if (const THighlightLayout::Span shown = ShownSpan(block, top); shown.from >= 0) {
+                m_layout->EnsureColouredAround(block, shown);
+                height = blockBoundingRect(block).height();
+            }
+        }
+        top += height;
     }
     QPlainTextEdit::paintEvent(event);
     m_layout->CountDisplayLines(LineWidth());

@@ -2,10 +2,11 @@
 // in colour, and a caret report for the status bar.
 #pragma once
 
+#include "editor/HighlightLayout.h"
+
 #include <QPlainTextEdit>
 
 class QLabel;
-class THighlightLayout;
 
 class TMemo : public QPlainTextEdit
 {
@@ -54,6 +55,7 @@ private:
     };
     CaretPlace Caret();
     qreal LineWidth();
+    THighlightLayout::Span ShownSpan(const QTextBlock &block, qreal top);
     void KeepTextBlack();
 
     THighlightLayout *m_layout = nullptr;

@@ -109,6 +109,8 @@ private slots:
     void coloursAfterHorizontalScroll();
     void coloursWithSelection();
     void longLineColouredToItsEnd();
+    void longBlockColouredWhereShown();
+    void longBlockAfterHorizontalScroll();
 
     void keystrokeColoursOnlyItsBlock();
     void loadColoursOnlyWhatIsShown();
@@ -331,6 +333,76 @@ void TestMemo::longLineColouredToItsEnd()
     const QImage image = f.Grab();
     QVERIFY(CountPixels(image, f.TextRect(0, int(text.size()) - 2, 2), MarkupColors::Number, 8) > 0);
     QVERIFY(CountPixels(image, f.TextRect(0, int(text.size()) - 6, 3), MarkupColors::Keyword, 8) > 0);
+}
+
+namespace {
+
+// A paragraph far longer than THighlightLayout::LongBlock, with keywords
+// and numbers all along it.
+QString LongParagraph()
+{
+    return QStringLiteral("text ^url^ 12 more words ").repeated(THighlightLayout::LongBlock / 4);
+}
+
+bool ShowsColours(const QImage &image)
+{
+    const QRect all = image.rect();
+    // Small glyphs have few pixels of their pure colour: near it is enough.
+    return CountPixels(image, all, MarkupColors::Keyword, 48) > 0 && CountPixels(image, all, MarkupColors::Number, 48) > 0 &&
+           CountPixels(image, all, MarkupColors::Delimiter, 48) > 0;
+}
+
+} // namespace
+
+void TestMemo::longBlockColouredWhereShown()
+{
+    Fixture f(LongParagraph() + QStringLiteral("\nafter"), 10, QSize(500, 300));
+    QVERIFY(f.Shown());
+    QVERIFY(ShowsColours(f.Grab()));
+    const QTextBlock block = f.memo.document()->firstBlock();
+    // Only a part of the block carries colours.
+    QVERIFY(block.layout()->formats().size() < MarkupFormats(block.text()).size() / 2);
+
+    const int middle = block.length() / 2;
+    QTextCursor cursor(block);
+    cursor.setPosition(middle);
+    f.memo.setTextCursor(cursor);
+    f.memo.ensureCursorVisible();
+    QCoreApplication::processEvents();
+    QVERIFY(ShowsColours(f.Grab()));
+
+    // Typing there colours the block once, and the colours follow the text.
+    const qint64 before = f.memo.HighlightLayout()->ColouredBlockCount();
+    QTest::keyClicks(&f.memo, QStringLiteral(" 99 "));
+    QCoreApplication::processEvents();
+    QCOMPARE(f.memo.HighlightLayout()->ColouredBlockCount() - before, 4);
+    const QRect typed = f.TextRect(0, middle + 1, 2);
+    QVERIFY(CountPixels(f.Grab(), typed, MarkupColors::Number, 48) > 0);
+
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(&f.memo, Qt::Key_PageDown);
+        QCoreApplication::processEvents();
+        QVERIFY2(ShowsColours(f.Grab()), qPrintable(QStringLiteral("page %1").arg(i + 1)));
+    }
+    QTest::keyClick(&f.memo, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QVERIFY(ShowsColours(f.Grab()));
+    QTest::keyClick(&f.memo, Qt::Key_Home, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QVERIFY(ShowsColours(f.Grab()));
+}
+
+void TestMemo::longBlockAfterHorizontalScroll()
+{
+    Fixture f(LongParagraph(), 10, QSize(500, 200));
+    f.memo.SetWordWrap(false);
+    QVERIFY(f.Shown());
+    QScrollBar *bar = f.memo.horizontalScrollBar();
+    for (int value : {bar->maximum() / 3, bar->maximum()}) {
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+        QVERIFY(ShowsColours(f.Grab()));
+    }
 }
 
 namespace {

@@ -1,0 +1,442 @@
+// The highlighting memo against a plain QPlainTextEdit (no colours: the
+// floor) and a QPlainTextEdit with a QSyntaxHighlighter doing the same
+// colouring (the usual approach), side by side in one run. Every editor runs
+// in a process of its own so that peak memory is its own; the parent
+// generates the pages, runs the rounds and prints medians and ratios.
+#include "bench/BenchCommon.h"
+#include "bench/PageGenerator.h"
+#include "editor/HighlightLayout.h"
+#include "editor/HighlightRules.h"
+#include "editor/Memo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSyntaxHighlighter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextStream>
+
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <psapi.h>
+#endif
+
+namespace {
+
+const QString Plain = QStringLiteral("plain");
+const QString Memo = QStringLiteral("memo");
+const QString Highlighter = QStringLiteral("highlighter");
+const QString PageScenario = QStringLiteral("page");
+const QString LongLineScenario = QStringLiteral("longlines");
+
+constexpr int PageLines = 200000;
+constexpr qsizetype LongLine = 200000;
+constexpr qsizetype HugeLine = 1000000;
+constexpr int NormalLinesAround = 3000;
+
+// ---- Memory ----
+
+// Peak and current resident memory of this process in megabytes.
+double PeakMemoryMb()
+{
+#if defined(Q_OS_LINUX)
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return 0;
+#elif defined(Q_OS_WIN)
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return double(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+    return 0;
+#else
+    return 0;
+#endif
+}
+
+// ---- The editors ----
+
+class MarkupHighlighter : public QSyntaxHighlighter
+{
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        for (const QTextLayout::FormatRange &range : MarkupFormats(text))
+            setFormat(range.start, range.length, range.format);
+    }
+};
+
+std::unique_ptr<QPlainTextEdit> MakeEditor(const QString &variant)
+{
+    std::unique_ptr<QPlainTextEdit> editor;
+    if (variant == Memo) {
+        editor = std::make_unique<TMemo>();
+    } else {
+        editor = std::make_unique<QPlainTextEdit>();
+        editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        if (variant == Highlighter)
+            new MarkupHighlighter(editor->document());
+    }
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono")});
+    font.setPointSize(10);
+    editor->setFont(font);
+    editor->resize(1000, 700);
+    return editor;
+}
+
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// ---- One child process: one editor, one page ----
+
+class Child
+{
+public:
+    Child(const QString &variant, const QString &file) : m_variant(variant), m_file(file) {}
+
+    int Run(const QString &scenario)
+    {
+        m_editor = MakeEditor(m_variant);
+        m_editor->show();
+        if (!QTest::qWaitForWindowExposed(m_editor.get()))
+            return 1;
+        m_editor->viewport()->installEventFilter(&m_counter);
+        QCoreApplication::processEvents();
+        Report(QStringLiteral("baseline_mb"), PeakMemoryMb());
+
+        QString text = ReadPage();
+        Measure(QStringLiteral("load"), [&] {
+            const int before = m_counter.paints;
+            m_editor->setPlainText(text);
+            text = QString();
+            m_editor->viewport()->update();
+            WaitForPaint(before);
+        });
+        // The memo counts wrapped lines in the background after a load; let it
+        // finish (its time is reported) before timing single keystrokes.
+        if (auto *memo = dynamic_cast<TMemo *>(m_editor.get())) {
+            Measure(QStringLiteral("count_pass"), [&] {
+                while (!memo->HighlightLayout()->DisplayLinesCounted())
+                    QCoreApplication::processEvents();
+            });
+        }
+        Settle();
+
+        if (scenario == PageScenario)
+            RunPage();
+        else
+            RunLongLines();
+        Report(QStringLiteral("peak_mb"), PeakMemoryMb());
+        return 0;
+    }
+
+private:
+    QString ReadPage()
+    {
+        QFile file(m_file);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read the page");
+        QString text(file.size() / 2, Qt::Uninitialized);
+        file.read(reinterpret_cast<char *>(text.data()), file.size());
+        return text;
+    }
+
+    void Report(const QString &name, double value)
+    {
+        QTextStream(stdout) << name << ' ' << value << Qt::endl;
+    }
+
+    // Processor and wall time of work, in milliseconds.
+    template <typename Work>
+    void Measure(const QString &name, Work work, int divideBy = 1)
+    {
+        QElapsedTimer wall;
+        const double start = ProcessorMs();
+        wall.start();
+        work();
+        const double wallMs = double(wall.nsecsElapsed()) / 1e6;
+        Report(name, (ProcessorMs() - start) / divideBy);
+        Report(name + QStringLiteral("_wall"), wallMs / divideBy);
+    }
+
+    void WaitForPaint(int before)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_counter.paints == before && timer.elapsed() < 5000)
+            QCoreApplication::processEvents();
+    }
+
+    void Settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // A key with its repaint.
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const int before = m_counter.paints;
+        QTest::keyClick(m_editor.get(), key, modifiers);
+        WaitForPaint(before);
+    }
+
+    void PlaceCaret(int blockNumber, double fraction)
+    {
+        const QTextBlock block = m_editor->document()->findBlockByNumber(blockNumber);
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + int(double(block.length() - 1) * fraction));
+        const int before = m_counter.paints;
+        m_editor->setTextCursor(cursor);
+        m_editor->ensureCursorVisible();
+        m_editor->viewport()->update();
+        WaitForPaint(before);
+        Settle();
+    }
+
+    void RunPage()
+    {
+        constexpr int Keys = 40;
+        constexpr int Pages = 30;
+        constexpr int Jumps = 5;
+        const int blocks = m_editor->document()->blockCount();
+
+        PlaceCaret(blocks / 2, 0.5);
+        Measure(QStringLiteral("key_middle"), [&] { for (int i = 0; i < Keys; ++i) Key(Qt::Key_X); }, Keys);
+        Measure(QStringLiteral("page_down"), [&] { for (int i = 0; i < Pages; ++i) Key(Qt::Key_PageDown); }, Pages);
+
+        Key(Qt::Key_End, Qt::ControlModifier);
+        Settle();
+        Measure(QStringLiteral("key_end"), [&] { for (int i = 0; i < Keys; ++i) Key(Qt::Key_X); }, Keys);
+
+        std::vector<double> jumps;
+        std::vector<double> jumpsWall;
+        for (int i = 0; i < Jumps; ++i) {
+            Key(Qt::Key_Home, Qt::ControlModifier);
+            Settle();
+            QElapsedTimer wall;
+            const double start = ProcessorMs();
+            wall.start();
+            Key(Qt::Key_End, Qt::ControlModifier);
+            jumps.push_back(ProcessorMs() - start);
+            jumpsWall.push_back(double(wall.nsecsElapsed()) / 1e6);
+            Settle();
+        }
+        Report(QStringLiteral("jump_end"), Median(jumps));
+        Report(QStringLiteral("jump_end_wall"), Median(jumpsWall));
+    }
+
+    void RunLongLines()
+    {
+        constexpr int Keys = 10;
+        const int longBlock = NormalLinesAround;
+        const int hugeBlock = 2 * NormalLinesAround + 1;
+
+        Measure(QStringLiteral("show_long"), [&] { PlaceCaret(longBlock, 0.5); });
+        Measure(QStringLiteral("key_long"), [&] { for (int i = 0; i < Keys; ++i) Key(Qt::Key_X); }, Keys);
+
+        // The 1M-character line: the longest single step the user waits for.
+        double longest = 0;
+        auto step = [&](const QString &name, auto work) {
+            QElapsedTimer wall;
+            wall.start();
+            work();
+            const double ms = double(wall.nsecsElapsed()) / 1e6;
+            Report(name, ms);
+            longest = std::max(longest, ms);
+        };
+        step(QStringLiteral("huge_show_wall"), [&] { PlaceCaret(hugeBlock, 0.5); });
+        step(QStringLiteral("huge_key_wall"), [&] { Key(Qt::Key_X); });
+        step(QStringLiteral("huge_page_down_wall"), [&] { Key(Qt::Key_PageDown); });
+        step(QStringLiteral("huge_rewrap_wall"), [&] {
+            const int before = m_counter.paints;
+            m_editor->resize(900, 700);
+            WaitForPaint(before);
+        });
+        step(QStringLiteral("huge_end_wall"), [&] { Key(Qt::Key_End, Qt::ControlModifier); });
+        Report(QStringLiteral("huge_longest_wall"), longest);
+    }
+
+    QString m_variant;
+    QString m_file;
+    std::unique_ptr<QPlainTextEdit> m_editor;
+    PaintCounter m_counter;
+};
+
+// ---- The parent: pages, rounds, table ----
+
+bool WritePage(const QString &path, const QString &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(reinterpret_cast<const char *>(text.constData()), text.size() * 2) == text.size() * 2;
+}
+
+QString LongLinesPage()
+{
+    const QString normal = GeneratePage(NormalLinesAround, 7);
+    return normal + GenerateLongLine(LongLine, 8) + u'\n' + normal + GenerateLongLine(HugeLine, 9) + u'\n' +
+           normal;
+}
+
+using Samples = QMap<QString, std::vector<double>>; // measure -> values over rounds
+
+bool RunChild(const QString &variant, const QString &scenario, const QString &file, Samples &samples)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), variant, scenario, file, QStringLiteral("-platform"),
+                 QStringLiteral("offscreen")});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        QTextStream(stderr) << "child " << variant << ' ' << scenario << " failed\n";
+        return false;
+    }
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 2)
+            samples[QString::fromLatin1(parts[0])].push_back(parts[1].toDouble());
+    }
+    return true;
+}
+
+struct Row
+{
+    const char *label;
+    const char *key;
+    double goal; // ratio to the floor; 0: none
+};
+
+void PrintTable(QTextStream &out, const QString &title, const QList<Row> &rows, QMap<QString, Samples> &byVariant)
+{
+    out << "\n" << title << "\n";
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+               .arg(QStringLiteral("measure"), -34)
+               .arg(QStringLiteral("floor"), 10)
+               .arg(QStringLiteral("TMemo"), 10)
+               .arg(QStringLiteral("ratio"), 7)
+               .arg(QStringLiteral("goal"), 6)
+               .arg(QStringLiteral("highlighter"), 12)
+               .arg(QStringLiteral("ratio"), 7);
+    for (const Row &row : rows) {
+        const QString key = QString::fromLatin1(row.key);
+        const double floor = Median(byVariant[Plain][key]);
+        const double memo = Median(byVariant[Memo][key]);
+        const double usual = Median(byVariant[Highlighter][key]);
+        auto ratio = [floor](double v) { return floor > 0 ? QString::number(v / floor, 'f', 2) + u'x' : QStringLiteral("-"); };
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                   .arg(QString::fromLatin1(row.label), -34)
+                   .arg(floor, 10, 'f', 2)
+                   .arg(memo, 10, 'f', 2)
+                   .arg(ratio(memo), 7)
+                   .arg(row.goal > 0 ? QString::number(row.goal, 'f', 1) + u'x' : QStringLiteral("-"), 6)
+                   .arg(usual, 12, 'f', 2)
+                   .arg(ratio(usual), 7);
+    }
+}
+
+int RunParent(int rounds)
+{
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    const QString pageFile = dir.filePath(QStringLiteral("page.utf16"));
+    const QString longFile = dir.filePath(QStringLiteral("longlines.utf16"));
+    {
+        const QString page = GeneratePage(PageLines);
+        out << "20 MB page: " << PageLines << " lines, " << page.size() << " characters\n";
+        if (!WritePage(pageFile, page) || !WritePage(longFile, LongLinesPage()))
+            return 1;
+    }
+    out << "Long lines page: " << 3 * NormalLinesAround << " normal lines, one of " << LongLine << " and one of "
+        << HugeLine << " characters, word wrap on\n";
+    out << "Times are processor milliseconds per operation, each with its repaint (medians of " << rounds
+        << " rounds, every editor in a process of its own); wall times follow.\n";
+    out.flush();
+
+    QMap<QString, Samples> page;
+    QMap<QString, Samples> longLines;
+    const QStringList variants = {Plain, Memo, Highlighter};
+    for (int round = 0; round < rounds; ++round) {
+        for (const QString &variant : variants) {
+            if (!RunChild(variant, PageScenario, pageFile, page[variant]) ||
+                !RunChild(variant, LongLineScenario, longFile, longLines[variant]))
+                return 1;
+        }
+        out << "round " << round + 1 << " done\n";
+        out.flush();
+    }
+
+    PrintTable(out, QStringLiteral("20 MB page, processor time"),
+               {{"load to first paint (ms)", "load", 1.1},
+                {"keystroke in the middle (ms)", "key_middle", 2.0},
+                {"keystroke at the end (ms)", "key_end", 2.0},
+                {"page down (ms)", "page_down", 1.5},
+                {"jump to the end (ms)", "jump_end", 1.5},
+                {"peak memory, whole process (MB)", "peak_mb", 1.1},
+                {"memory before loading (MB)", "baseline_mb", 0}},
+               page);
+    PrintTable(out, QStringLiteral("20 MB page, wall time"),
+               {{"load to first paint (ms)", "load_wall", 1.1},
+                {"keystroke in the middle (ms)", "key_middle_wall", 2.0},
+                {"keystroke at the end (ms)", "key_end_wall", 2.0},
+                {"page down (ms)", "page_down_wall", 1.5},
+                {"jump to the end (ms)", "jump_end_wall", 1.5}},
+               page);
+    out << "TMemo's background count of wrapped lines after the load: "
+        << Median(page[Memo][QStringLiteral("count_pass")]) << " ms processor, "
+        << Median(page[Memo][QStringLiteral("count_pass_wall")]) << " ms wall, in slices of a few ms\n";
+
+    PrintTable(out, QStringLiteral("Long lines, word wrap on"),
+               {{"show the 200k line (ms)", "show_long", 0},
+                {"keystroke on the 200k line (ms)", "key_long", 1.5},
+                {"keystroke on the 200k line, wall", "key_long_wall", 1.5},
+                {"1M line: scroll to it, wall (ms)", "huge_show_wall", 0},
+                {"1M line: keystroke, wall (ms)", "huge_key_wall", 0},
+                {"1M line: page down, wall (ms)", "huge_page_down_wall", 0},
+                {"1M line: re-wrap, wall (ms)", "huge_rewrap_wall", 0},
+                {"1M line: jump to end, wall (ms)", "huge_end_wall", 0},
+                {"1M line: longest step, wall (ms)", "huge_longest_wall", 0},
+                {"peak memory, whole process (MB)", "peak_mb", 1.1}},
+               longLines);
+    out << "Goal for the 1M line: no step longer than 2000 ms. TMemo's longest: "
+        << Median(longLines[Memo][QStringLiteral("huge_longest_wall")]) << " ms\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 5 && qstrcmp(argv[1], "--child") == 0) {
+        QApplication app(argc, argv);
+        Child child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[4]));
+        return child.Run(QString::fromLocal8Bit(argv[3]));
+    }
+    QCoreApplication app(argc, argv);
+    const int rounds = argc >= 2 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+    return RunParent(rounds);
+}
