@@ -172,15 +172,34 @@ private:
 
     // Processor and wall time of work, in milliseconds.
     template <typename Work>
-    void Measure(const QString &name, Work work, int divideBy = 1)
+    void Measure(const QString &name, Work work)
     {
         QElapsedTimer wall;
         const double start = ProcessorMs();
         wall.start();
         work();
         const double wallMs = double(wall.nsecsElapsed()) / 1e6;
-        Report(name, (ProcessorMs() - start) / divideBy);
-        Report(name + QStringLiteral("_wall"), wallMs / divideBy);
+        Report(name, ProcessorMs() - start);
+        Report(name + QStringLiteral("_wall"), wallMs);
+    }
+
+    // The median processor and wall time of one of count repetitions of
+    // work: a repetition interrupted by the rest of the machine drops out.
+    template <typename Work>
+    void MeasureEach(const QString &name, int count, Work work)
+    {
+        std::vector<double> cpu;
+        std::vector<double> wallTimes;
+        for (int i = 0; i < count; ++i) {
+            QElapsedTimer wall;
+            const double start = ProcessorMs();
+            wall.start();
+            work();
+            cpu.push_back(ProcessorMs() - start);
+            wallTimes.push_back(double(wall.nsecsElapsed()) / 1e6);
+        }
+        Report(name, Median(cpu));
+        Report(name + QStringLiteral("_wall"), Median(wallTimes));
     }
 
     void WaitForPaint(int before)
@@ -226,38 +245,29 @@ private:
         const int blocks = m_editor->document()->blockCount();
 
         PlaceCaret(blocks / 2, 0.5);
-        Measure(QStringLiteral("key_middle"), [&] { for (int i = 0; i < Keys; ++i) Key(Qt::Key_X); }, Keys);
-        Measure(QStringLiteral("page_down"), [&] { for (int i = 0; i < Pages; ++i) Key(Qt::Key_PageDown); }, Pages);
+        MeasureEach(QStringLiteral("key_middle"), Keys, [&] { Key(Qt::Key_X); });
+        MeasureEach(QStringLiteral("page_down"), Pages, [&] { Key(Qt::Key_PageDown); });
 
         Key(Qt::Key_End, Qt::ControlModifier);
         Settle();
-        Measure(QStringLiteral("key_end"), [&] { for (int i = 0; i < Keys; ++i) Key(Qt::Key_X); }, Keys);
+        MeasureEach(QStringLiteral("key_end"), Keys, [&] { Key(Qt::Key_X); });
 
-        std::vector<double> jumps;
-        std::vector<double> jumpsWall;
         for (int i = 0; i < Jumps; ++i) {
             Key(Qt::Key_Home, Qt::ControlModifier);
             Settle();
-            QElapsedTimer wall;
-            const double start = ProcessorMs();
-            wall.start();
-            Key(Qt::Key_End, Qt::ControlModifier);
-            jumps.push_back(ProcessorMs() - start);
-            jumpsWall.push_back(double(wall.nsecsElapsed()) / 1e6);
+            MeasureEach(QStringLiteral("jump_end"), 1, [&] { Key(Qt::Key_End, Qt::ControlModifier); });
             Settle();
         }
-        Report(QStringLiteral("jump_end"), Median(jumps));
-        Report(QStringLiteral("jump_end_wall"), Median(jumpsWall));
     }
 
     void RunLongLines()
     {
-        constexpr int Keys = 10;
+        constexpr int Keys = 15;
         const int longBlock = NormalLinesAround;
         const int hugeBlock = 2 * NormalLinesAround + 1;
 
         Measure(QStringLiteral("show_long"), [&] { PlaceCaret(longBlock, 0.5); });
-        Measure(QStringLiteral("key_long"), [&] { for (int i = 0; i < Keys; ++i) Key(Qt::Key_X); }, Keys);
+        MeasureEach(QStringLiteral("key_long"), Keys, [&] { Key(Qt::Key_X); });
 
         // The 1M-character line: the longest single step the user waits for.
         double longest = 0;

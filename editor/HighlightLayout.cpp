@@ -41,7 +41,11 @@ class TColourWindow : public QTextBlockUserData
 public:
     THighlightLayout::Span shown;
     THighlightLayout::Span coloured;
+    int screen = 0; // characters on screen when last seen
 };
+
+constexpr int MinScreenCharacters = 4096;
+constexpr int MeasuredBlockLimit = 1 << 18;
 constexpr size_t MaxPromotions = 256;
 constexpr char16_t LastMeasuredByTable = 0x0530; // Latin, Greek, Cyrillic
 
@@ -77,30 +81,39 @@ bool THighlightLayout::IsColoured(const QTextBlock &block) const
     return block.userState() == ColourKey(block);
 }
 
-void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around)
+void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direction direction)
 {
     const QString text = block.text();
-    QList<QTextLayout::FormatRange> ranges = MarkupFormats(text);
-    if (text.size() > LongBlock) {
-        // Around the shown part, with a margin of at least one more screen
-        // each way so that scrolling and typing stay inside for a while.
-        if (around.from < 0)
-            around = DefaultSpan(block);
-        const int shown = std::max(0, around.to - around.from);
-        const int margin = std::max(LongBlock / 2, shown);
+    QList<QTextLayout::FormatRange> ranges;
+    if (text.size() <= LongBlock) {
+        ranges = MarkupFormats(text);
+    } else {
         auto *window = dynamic_cast<TColourWindow *>(block.userData());
         if (!window) {
             window = new TColourWindow;
             QTextBlock(block).setUserData(window); // the block owns it
         }
+        if (around.from < 0)
+            around = DefaultSpan(block, direction);
+        // Every colour run in the window costs the layout on each keystroke,
+        // and moving the window costs a layout of the whole block: half a
+        // screen each way while typing, three screens ahead when scrolling.
+        if (around.to > around.from)
+            window->screen = around.to - around.from;
+        const int screen = std::max(window->screen, MinScreenCharacters);
+        const int behind = direction == Direction::Up ? 3 * screen : screen / 2;
+        const int ahead = direction == Direction::Down ? 3 * screen : screen / 2;
         window->shown = around;
-        window->coloured = {std::max(0, around.from - margin), std::min(int(text.size()), around.to + margin)};
-        const Span coloured = window->coloured;
-        ranges.removeIf([coloured](const QTextLayout::FormatRange &range) {
-            return range.start + range.length <= coloured.from || range.start >= coloured.to;
-        });
+        window->coloured = {std::max(0, around.from - behind), std::min(int(text.size()), around.to + ahead)};
+        ranges = MarkupFormats(text, window->coloured.from, window->coloured.to);
     }
     block.layout()->setFormats(ranges);
+    // A block about to be shown keeps the glyphs its layout shapes, so that
+    // drawing it does not shape it all over again (more colour runs mean more
+    // pieces to shape). Blocks the control lays out only to measure its way
+    // across the page, and long blocks, do not: that would hold memory.
+    const int number = block.blockNumber();
+    block.layout()->setCacheEnabled(text.size() <= LongBlock && number >= m_nearView.from && number <= m_nearView.to);
     ++m_colouredBlocks;
     // Every change inside one edit block gives a block the same revision, so
     // colours made for a block already changed by an edit that is still open
@@ -131,7 +144,7 @@ void THighlightLayout::SwallowPendingChange(int position)
     m_flush = Flush::None;
 }
 
-void THighlightLayout::ColourOutsideChange(const QTextBlock &block, Span around)
+void THighlightLayout::ColourOutsideChange(const QTextBlock &block, Span around, Direction direction)
 {
     const int position = block.position();
     m_probed = Change{};
@@ -146,35 +159,37 @@ void THighlightLayout::ColourOutsideChange(const QTextBlock &block, Span around)
         if (!block.isValid() || IsColoured(block))
             return;
     }
-    ApplyFormats(block, around);
+    ApplyFormats(block, around, direction);
     SwallowPendingChange(position);
 }
 
-void THighlightLayout::ColourForLayout(const QTextBlock &block, Span around)
+void THighlightLayout::ColourForLayout(const QTextBlock &block, Span around, Direction direction)
 {
     if (m_flush != Flush::None || m_inContentsChange)
         return;
     if (m_changeDepth > 0) {
         // The document resets its recorded change when this notification
         // returns; what the formats add to it is swallowed there.
-        ApplyFormats(block, around);
+        ApplyFormats(block, around, direction);
         m_appliedInChange = true;
         return;
     }
-    ColourOutsideChange(block, around);
+    ColourOutsideChange(block, around, direction);
 }
 
-// Where to colour a long block nothing has been shown of yet: around the
-// caret if it is there, else where it was coloured last, else its start.
-THighlightLayout::Span THighlightLayout::DefaultSpan(const QTextBlock &block) const
+// Where to colour a long block when the shown part is not known: around the
+// caret if it is there, else where it was coloured last, else from its
+// start (which is what scrolling down into it shows first).
+THighlightLayout::Span THighlightLayout::DefaultSpan(const QTextBlock &block, Direction &direction) const
 {
-    const int caret = m_caretHint - block.position();
+    const int caret = (m_caret ? m_caret() : -1) - block.position();
     if (caret >= 0 && caret < block.length())
         return {caret, caret};
     if (const auto *window = dynamic_cast<const TColourWindow *>(block.userData())) {
         const int last = block.length() - 1;
         return {std::min(window->shown.from, last), std::min(window->shown.to, last)};
     }
+    direction = Direction::Down;
     return {0, 0};
 }
 
@@ -185,8 +200,13 @@ void THighlightLayout::EnsureColouredAround(const QTextBlock &block, Span shown)
     const auto *window = dynamic_cast<const TColourWindow *>(block.userData());
     if (IsColoured(block) && window && window->coloured.from <= shown.from && shown.to <= window->coloured.to)
         return;
+    Direction direction = Direction::Around;
+    if (window && shown.from > window->shown.from)
+        direction = Direction::Down;
+    else if (window && shown.to < window->shown.to)
+        direction = Direction::Up;
     QTextBlock(block).setUserState(-1);
-    ColourForLayout(block, shown);
+    ColourForLayout(block, shown, direction);
 }
 
 void THighlightLayout::EnsureColoured(const QTextBlock &block)
@@ -337,8 +357,11 @@ bool THighlightLayout::SurelyOneLine(QStringView text) const
 int THighlightLayout::MeasureDisplayLines(const QTextBlock &block)
 {
     // A long block on screen is laid out already: its count is exact, and
-    // measuring it again would hold the program up.
-    if (block.length() > LongBlock && block.layout()->lineCount() > 0)
+    // measuring it again would hold the program up. A block longer than
+    // MeasuredBlockLimit is left to count as it is until it is shown: laying
+    // it out here would stop the program for a moment and hold the glyphs of
+    // its whole text at once (tens of megabytes for a million characters).
+    if (block.length() > LongBlock && (block.layout()->lineCount() > 0 || block.length() > MeasuredBlockLimit))
         return block.lineCount();
     const QString text = block.text();
     if (SurelyOneLine(text))

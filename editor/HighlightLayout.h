@@ -13,6 +13,7 @@
 #include <QTextBlock>
 
 #include <array>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -47,9 +48,11 @@ public:
     // For a long block: colours it again, around shown, unless its coloured
     // part already covers shown.
     void EnsureColouredAround(const QTextBlock &block, Span shown);
-    // The caret's position in the document: a long block is first coloured
-    // around the caret when the caret is in it.
-    void SetCaretHint(int position) { m_caretHint = position; }
+    // Where the view's caret is: a long block is first coloured around the
+    // caret when the caret is in it.
+    void SetCaretSource(std::function<int()> caret) { m_caret = std::move(caret); }
+    // The block numbers on screen and a screen around them.
+    void SetNearView(Span blocks) { m_nearView = blocks; }
     // How many times a block has been coloured since the layout was made.
     qint64 ColouredBlockCount() const { return m_colouredBlocks; }
 
@@ -86,13 +89,15 @@ private:
     };
 
     static int ColourKey(const QTextBlock &block);
-    void ApplyFormats(const QTextBlock &block, Span around = {});
+    // Which way the view last moved over a long block.
+    enum class Direction { Around, Down, Up };
+    void ApplyFormats(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
     void SettleEdit();
-    void ColourOutsideChange(const QTextBlock &block, Span around = {});
-    void ColourForLayout(const QTextBlock &block, Span around = {});
+    void ColourOutsideChange(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
+    void ColourForLayout(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
     void SwallowPendingChange(int position);
     void HandleChange(int from, int charsRemoved, int charsAdded);
-    Span DefaultSpan(const QTextBlock &block) const;
+    Span DefaultSpan(const QTextBlock &block, Direction &direction) const;
 
     void RestartCount(int fromBlock);
     void CountSlice();
@@ -110,7 +115,8 @@ private:
     // Blocks coloured while an edit was being reported, valid once it is done.
     std::vector<std::pair<QTextBlock, int>> m_promotions;
     qint64 m_colouredBlocks = 0;
-    int m_caretHint = -1;
+    std::function<int()> m_caret;
+    Span m_nearView;
 
     // The background count.
     QTimer m_countTimer;

@@ -56,6 +56,19 @@ WordClass ClassifyWord(QStringView word)
 
 QList<QTextLayout::FormatRange> MarkupFormats(QStringView line)
 {
+    return MarkupFormats(line, 0, line.size());
+}
+
+QList<QTextLayout::FormatRange> MarkupFormats(QStringView line, qsizetype from, qsizetype to)
+{
+    // Widen the part to whole runs, so that it splits as the whole line does.
+    from = std::clamp<qsizetype>(from, 0, line.size());
+    to = std::clamp<qsizetype>(to, from, line.size());
+    while (from > 0 && from < line.size() && IsMarkupDelimiter(line[from - 1]) == IsMarkupDelimiter(line[from]))
+        --from;
+    while (to < line.size() && to > 0 && IsMarkupDelimiter(line[to - 1]) == IsMarkupDelimiter(line[to]))
+        ++to;
+
     const Formats &formats = LineFormats();
     QList<QTextLayout::FormatRange> ranges;
     const QTextCharFormat *lastFormat = nullptr;
@@ -76,7 +89,7 @@ QList<QTextLayout::FormatRange> MarkupFormats(QStringView line)
         lastFormat = &format;
     };
 
-    QStringView rest = line;
+    QStringView rest = line.sliced(from, to - from);
     while (!rest.isEmpty()) {
         const LeadingRuns runs = SplitLeadingRuns(rest);
         QStringView delimiters = runs.delimiters;

@@ -19,6 +19,10 @@ WordClass ClassifyWord(QStringView word);
 // ranges mean fewer text items for the layout to shape.
 QList<QTextLayout::FormatRange> MarkupFormats(QStringView line);
 
+// The same for the runs of line that meet [from, to) only (positions still
+// from the line's start): a long line is coloured a part at a time.
+QList<QTextLayout::FormatRange> MarkupFormats(QStringView line, qsizetype from, qsizetype to);
+
 // The colours themselves, for the pixel tests.
 namespace MarkupColors {
 inline constexpr QRgb Delimiter = 0xFFFF0000;

@@ -23,12 +23,13 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     KeepTextBlack();
 
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        m_layout->SetCaretHint(textCursor().position());
+    m_layout->SetCaretSource([this] { return textCursor().position(); });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TMemo::CaretPositionReport);
+    connect(this, &QPlainTextEdit::textChanged, this, &TMemo::CaretPositionReport);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        UpdateNearView();
         CaretPositionReport();
     });
-    connect(this, &QPlainTextEdit::textChanged, this, &TMemo::CaretPositionReport);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TMemo::CaretPositionReport);
     connect(m_layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, &TMemo::CaretPositionReport);
     connect(m_layout, &THighlightLayout::DisplayLinesChanged, this, &TMemo::CaretPositionReport);
 }
@@ -157,6 +158,7 @@ void TMemo::paintEvent(QPaintEvent *event)
     // Colour the blocks about to be painted that are not coloured yet (most
     // were, when they were laid out), and long blocks where their coloured
     // part does not reach the screen. Nothing else of the page is touched.
+    UpdateNearView();
     const QRect area = event->rect();
     qreal top = contentOffset().y();
     for (QTextBlock block = firstVisibleBlock(); block.isValid() && top <= area.bottom(); block = block.next()) {
@@ -174,6 +176,20 @@ void TMemo::paintEvent(QPaintEvent *event)
     }
     QPlainTextEdit::paintEvent(event);
     m_layout->CountDisplayLines(LineWidth());
+}
+
+// The blocks on screen and a screen each way, by a count of lines that is
+// never too small (a block has at least one line).
+void TMemo::UpdateNearView()
+{
+    const int first = firstVisibleBlock().blockNumber();
+    const int screen = viewport()->height() / std::max(1, fontMetrics().lineSpacing()) + 1;
+    m_layout->SetNearView({first - screen, first + 2 * screen});
+}
+
+TMemo::~TMemo()
+{
+    m_layout->SetCaretSource({}); // the layout goes with the document, after this
 }
 
 void TMemo::resizeEvent(QResizeEvent *event)

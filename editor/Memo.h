@@ -14,6 +14,7 @@ class TMemo : public QPlainTextEdit
 
 public:
     explicit TMemo(QWidget *parent = nullptr);
+    ~TMemo() override;
 
     // The status bar's line and column panels. Until they are set the memo
     // reports nothing; setting them reports once.
@@ -55,6 +56,7 @@ private:
     };
     CaretPlace Caret();
     qreal LineWidth();
+    void UpdateNearView();
     THighlightLayout::Span ShownSpan(const QTextBlock &block, qreal top);
     void KeepTextBlack();
 

@@ -101,6 +101,7 @@ private slots:
 
     void formatRanges_data();
     void formatRanges();
+    void formatRangesOfAPart();
 
     void wordColours_data();
     void wordColours();
@@ -192,6 +193,41 @@ void TestMemo::formatRanges()
     QFETCH(QString, line);
     QFETCH(QString, ranges);
     QCOMPARE(Describe(MarkupFormats(line)), ranges);
+}
+
+namespace {
+
+// The colour of every character (0 for none), blanks left out: they show none.
+QList<QRgb> CharacterColours(const QString &line, const QList<QTextLayout::FormatRange> &ranges, qsizetype from,
+                             qsizetype to)
+{
+    QList<QRgb> colours(line.size(), 0);
+    for (const QTextLayout::FormatRange &range : ranges) {
+        for (int i = range.start; i < range.start + range.length; ++i)
+            colours[i] = range.format.foreground().color().rgba();
+    }
+    QList<QRgb> part;
+    for (qsizetype i = from; i < to; ++i) {
+        if (line[i] != u' ')
+            part << colours[i];
+    }
+    return part;
+}
+
+} // namespace
+
+void TestMemo::formatRangesOfAPart()
+{
+    const QString line = QStringLiteral("^url^http://a.example^Home^ 12 34 ^jpg5:64^Cat^ hr url2 URL 2009-10 ").repeated(5);
+    const QList<QTextLayout::FormatRange> whole = MarkupFormats(line);
+    for (qsizetype from = 0; from < line.size(); from += 7) {
+        for (qsizetype to : {from, from + 1, from + 13, from + 50, line.size()}) {
+            to = std::min(to, line.size());
+            const QList<QTextLayout::FormatRange> part = MarkupFormats(line, from, to);
+            QCOMPARE(CharacterColours(line, part, from, to), CharacterColours(line, whole, from, to));
+        }
+    }
+    QVERIFY(MarkupFormats(line, line.size(), line.size()).isEmpty());
 }
 
 void TestMemo::wordColours_data()
