@@ -369,8 +369,10 @@ void PrintTable(QTextStream &out, const QString &title, const QList<Row> &rows, 
     }
 }
 
-int RunParent(int rounds)
+int RunParent(int rounds, const QString &only)
 {
+    const bool runPage = only.isEmpty() || only == PageScenario;
+    const bool runLongLines = only.isEmpty() || only == LongLineScenario;
     QTextStream out(stdout);
     QTemporaryDir dir;
     const QString pageFile = dir.filePath(QStringLiteral("page.utf16"));
@@ -392,14 +394,15 @@ int RunParent(int rounds)
     const QStringList variants = {Plain, Memo, Highlighter};
     for (int round = 0; round < rounds; ++round) {
         for (const QString &variant : variants) {
-            if (!RunChild(variant, PageScenario, pageFile, page[variant]) ||
-                !RunChild(variant, LongLineScenario, longFile, longLines[variant]))
+            if ((runPage && !RunChild(variant, PageScenario, pageFile, page[variant])) ||
+                (runLongLines && !RunChild(variant, LongLineScenario, longFile, longLines[variant])))
                 return 1;
         }
         out << "round " << round + 1 << " done\n";
         out.flush();
     }
 
+    if (runPage) {
     PrintTable(out, QStringLiteral("20 MB page, processor time"),
                {{"load to first paint (ms)", "load", 1.1},
                 {"keystroke in the middle (ms)", "key_middle", 2.0},
@@ -420,6 +423,8 @@ int RunParent(int rounds)
         << Median(page[Memo][QStringLiteral("count_pass")]) << " ms processor, "
         << Median(page[Memo][QStringLiteral("count_pass_wall")]) << " ms wall, in slices of a few ms\n";
 
+    }
+    if (runLongLines) {
     PrintTable(out, QStringLiteral("Long lines, word wrap on"),
                {{"show the 200k line (ms)", "show_long", 0},
                 {"keystroke on the 200k line (ms)", "key_long", 1.5},
@@ -434,6 +439,7 @@ int RunParent(int rounds)
                longLines);
     out << "Goal for the 1M line: no step longer than 2000 ms. TMemo's longest: "
         << Median(longLines[Memo][QStringLiteral("huge_longest_wall")]) << " ms\n";
+    }
     return 0;
 }
 
@@ -447,6 +453,7 @@ int main(int argc, char **argv)
         return child.Run(QString::fromLocal8Bit(argv[3]));
     }
     QCoreApplication app(argc, argv);
+    // bench_memo [rounds [page|longlines]]
     const int rounds = argc >= 2 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
-    return RunParent(rounds);
+    return RunParent(rounds, argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString());
 }

@@ -45,6 +45,7 @@ public:
 };
 
 constexpr int MinScreenCharacters = 4096;
+constexpr int TypingMargin = 1024;
 constexpr int MeasuredBlockLimit = 1 << 18;
 constexpr size_t MaxPromotions = 256;
 constexpr char16_t LastMeasuredByTable = 0x0530; // Latin, Greek, Cyrillic
@@ -96,13 +97,21 @@ void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direct
         if (around.from < 0)
             around = DefaultSpan(block, direction);
         // Every colour run in the window costs the layout on each keystroke,
-        // and moving the window costs a layout of the whole block: half a
-        // screen each way while typing, three screens ahead when scrolling.
-        if (around.to > around.from)
+        // and moving the window costs a layout of the whole block: a little
+        // each way while typing, three screens ahead when scrolling, a whole
+        // screen each way around a caret whose place on screen is unknown.
+        const bool pointOnly = around.to <= around.from;
+        if (!pointOnly)
             window->screen = around.to - around.from;
         const int screen = std::max(window->screen, MinScreenCharacters);
-        const int behind = direction == Direction::Up ? 3 * screen : screen / 2;
-        const int ahead = direction == Direction::Down ? 3 * screen : screen / 2;
+        int behind = pointOnly ? screen : screen / 2;
+        int ahead = behind;
+        if (direction == Direction::Typing)
+            behind = ahead = TypingMargin;
+        else if (direction == Direction::Down)
+            ahead = 3 * screen;
+        else if (direction == Direction::Up)
+            behind = 3 * screen;
         window->shown = around;
         window->coloured = {std::max(0, around.from - behind), std::min(int(text.size()), around.to + ahead)};
         ranges = MarkupFormats(text, window->coloured.from, window->coloured.to);
@@ -110,10 +119,11 @@ void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direct
     block.layout()->setFormats(ranges);
     // A block about to be shown keeps the glyphs its layout shapes, so that
     // drawing it does not shape it all over again (more colour runs mean more
-    // pieces to shape). Blocks the control lays out only to measure its way
-    // across the page, and long blocks, do not: that would hold memory.
+    // pieces to shape, and on a long block every redraw splits the text into
+    // them anew). Blocks the control lays out only to measure its way across
+    // the page, and huge blocks, do not keep them: that would hold memory.
     const int number = block.blockNumber();
-    block.layout()->setCacheEnabled(text.size() <= LongBlock && number >= m_nearView.from && number <= m_nearView.to);
+    block.layout()->setCacheEnabled(text.size() <= MeasuredBlockLimit && number >= m_nearView.from && number <= m_nearView.to);
     ++m_colouredBlocks;
     // Every change inside one edit block gives a block the same revision, so
     // colours made for a block already changed by an edit that is still open
@@ -268,7 +278,7 @@ void THighlightLayout::HandleChange(int from, int charsRemoved, int charsAdded)
                           std::max(edit, window->shown.to + charsAdded - charsRemoved)};
             }
         }
-        ApplyFormats(start, around);
+        ApplyFormats(start, around, Direction::Typing);
         m_appliedInChange = true;
         layout->clearLayout(); // an empty format list leaves the stale lines
         ensureBlockLayout(start);

@@ -90,7 +90,7 @@ private:
 
     static int ColourKey(const QTextBlock &block);
     // Which way the view last moved over a long block.
-    enum class Direction { Around, Down, Up };
+    enum class Direction { Around, Typing, Down, Up };
     void ApplyFormats(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
     void SettleEdit();
     void ColourOutsideChange(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
