@@ -11,7 +11,7 @@ packages=(
   qtkeychain-qt6-dev libsodium-dev
   gnome-keyring dbus dbus-x11 libsecret-tools libsecret-1-0
   fonts-dejavu
-  xvfb xauth xdotool xclip imagemagick python3
+  xvfb xauth xdotool xclip x11-utils imagemagick python3
 )
 
 missing=()

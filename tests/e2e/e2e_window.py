@@ -7,12 +7,15 @@ processes it started and leaves a screenshot of each failure in the
 artifacts folder. It waits by polling, never by fixed sleeps.
 """
 import argparse
+import base64
+import http.server
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -39,7 +42,9 @@ class Xvfb:
     def __init__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            # No reset when the last client leaves: a program connecting just
+            # then, after an xdotool call, would find no display.
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -56,6 +61,189 @@ class Xvfb:
         self.process.wait(timeout=10)
 
 
+class RootWatch:
+    """The top-level windows as the X server reports them created, moved,
+    shown and hidden: a splash screen that shows for a few milliseconds
+    cannot slip between two polls."""
+
+    NOTIFY = re.compile(r"^(\w+Notify) event")
+    WINDOW = re.compile(r"window (0x[0-9a-f]+)")
+    PLACE = re.compile(r"\((-?\d+),(-?\d+)\), width (\d+), height (\d+)")
+    PING = "_LM_E2E_PING"
+    PING_ATOM = re.compile(r"\((_LM_E2E_PING_\d+)\)")
+
+    def __init__(self, env):
+        self.env = env
+        self.events = []  # ("map" or "unmap", window, (x, y, width, height))
+        self.places = {}
+        self.pings = set()  # the ping properties seen
+        self.sent = 0
+        self.lock = threading.Lock()
+        self.process = subprocess.Popen(["xev", "-root", "-event", "substructure", "-event", "property"], env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+        self.sync()
+
+    def read(self):
+        kind = None
+        for line in self.process.stdout:
+            notify = self.NOTIFY.match(line)
+            if notify:
+                kind = notify.group(1)
+                continue
+            window = self.WINDOW.search(line)
+            with self.lock:
+                ping = self.PING_ATOM.search(line) if kind == "PropertyNotify" else None
+                if ping:
+                    self.pings.add(ping.group(1))
+                elif window and kind in ("CreateNotify", "ConfigureNotify"):
+                    place = self.PLACE.search(line)
+                    if place:
+                        self.places[int(window.group(1), 16)] = tuple(int(v) for v in place.groups())
+                elif window and kind in ("MapNotify", "UnmapNotify"):
+                    number = int(window.group(1), 16)
+                    self.events.append((kind[:-len("Notify")].lower(), number, self.places.get(number)))
+            kind = None
+
+    def sync(self):
+        """Returns once xev has reported everything the server did before:
+        a change of a root property of our own, named afresh each time,
+        comes back in order. Until xev listens, it goes unseen and is made
+        again."""
+        deadline = time.monotonic() + 20
+        mine = set()
+
+        def seen():
+            with self.lock:
+                return not mine.isdisjoint(self.pings)
+        while True:
+            self.sent += 1
+            name = f"{self.PING}_{self.sent}"
+            mine.add(name)
+            subprocess.run(["xprop", "-root", "-f", name, "32c", "-set", name, "1"], env=self.env, check=True,
+                           timeout=30)
+            try:
+                wait_until(seen, timeout=0.2, what="xev to catch up")
+                return
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
+
+    def shown_before(self, main):
+        """The geometry of a window shown and hidden again before the main
+        window was shown, or None."""
+        self.sync()
+        with self.lock:
+            events = list(self.events)
+        shown = {}
+        for kind, window, place in events:
+            if window == main and kind == "map":
+                break
+            if kind == "map":
+                shown[window] = place
+            elif window in shown:
+                return shown[window]
+        return None
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self.reader.join(timeout=10)
+        self.process.stdout.close()
+
+
+class SecretStore:
+    """A private session bus with an unlocked keyring, for the whole run: the
+    options keep their key in the user's secret store, and no scenario may
+    reach the real user's bus or keyring. The bus activates nothing, so every
+    process on it is one this script started."""
+
+    CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={root}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="lm-e2e-store-")
+        config = os.path.join(self.root, "bus.conf")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(self.CONFIG.format(root=self.root))
+        read_end, write_end = os.pipe()
+        self.bus = subprocess.Popen(
+            ["dbus-daemon", "--config-file", config, "--nofork", "--nopidfile", f"--print-address={write_end}"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as pipe:
+            self.address = pipe.readline().decode().strip()
+        if not self.address:
+            raise RuntimeError("dbus-daemon did not start")
+        runtime = os.path.join(self.root, "run")
+        os.mkdir(runtime, 0o700)
+        self.env = dict(os.environ, HOME=self.root, XDG_RUNTIME_DIR=runtime,
+                        XDG_DATA_HOME=os.path.join(self.root, "data"), DBUS_SESSION_BUS_ADDRESS=self.address)
+        self.keyring = subprocess.Popen(
+            ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"], env=self.env,
+            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.keyring.stdin.write(b"lumeridge-e2e")
+        self.keyring.stdin.close()
+        wait_until(self.keyring_on_bus, what="the keyring on the session bus")
+
+    def keyring_on_bus(self):
+        reply = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"],
+            env=self.env, capture_output=True, text=True, timeout=10)
+        return "boolean true" in reply.stdout
+
+    def stop(self):
+        for process in (self.keyring, self.bus):
+            process.terminate()
+            process.wait(timeout=10)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class SiteServer:
+    """The site as a tiny HTTP server of the test's own on 127.0.0.1: it
+    answers every GET with a small page and records path and user agent."""
+
+    def __init__(self):
+        self.requests = []
+        requests = self.requests
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append((self.path, self.headers.get("User-Agent")))
+                body = b"<html><body>Lumeridge</body></html>"
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.address = f"http://127.0.0.1:{self.server.server_port}"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(timeout=10)
+
+
 class Screen:
     """Pixels of the whole screen, read from a PPM screenshot."""
 
@@ -69,6 +257,20 @@ class Screen:
     def at(self, x, y):
         i = (y * self.width + x) * 3
         return tuple(self.pixels[i:i + 3])
+
+    def runs(self, line, start, stop, ink, min_width=1, max_gap=0, vertical=False):
+        """The (first, last) ranges of row line (or of column line when
+        vertical) between start and stop where ink(pixel) holds; runs at most
+        max_gap apart are joined, runs narrower than min_width left out."""
+        found = []
+        for i in range(start, stop):
+            if not ink(self.at(line, i) if vertical else self.at(i, line)):
+                continue
+            if found and i - found[-1][1] <= max_gap + 1:
+                found[-1][1] = i
+            else:
+                found.append([i, i])
+        return [(a, b) for a, b in found if b - a + 1 >= min_width]
 
 
 def reddish(p):
@@ -87,20 +289,77 @@ def blackish(p):
     return max(p) < 110 and max(p) - min(p) < 40
 
 
+def white(p):
+    return p == (255, 255, 255)
+
+
+COLOUR_CLASSES = (("red", reddish), ("green", greenish), ("blue", bluish), ("black", blackish))
+
+
+def colour_sequence(screen, rows, x_from, x_to):
+    """The colours of a painted text line from left to right: each column
+    takes the class most of its pixels in rows have, blank columns are
+    skipped, and neighbouring columns of one class make one entry."""
+    sequence = []
+    for x in range(x_from, x_to):
+        counts = {name: 0 for name, _ in COLOUR_CLASSES}
+        for y in rows:
+            pixel = screen.at(x, y)
+            for name, test in COLOUR_CLASSES:
+                if test(pixel):
+                    counts[name] += 1
+        name = max(counts, key=counts.get)
+        if counts[name] and (not sequence or sequence[-1] != name):
+            sequence.append(name)
+    return sequence
+
+
+def files_holding(root, needles):
+    """The files under root whose bytes contain any of needles."""
+    found = []
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            if not os.path.isfile(path) or os.path.islink(path):
+                continue
+            with open(path, "rb") as f:
+                data = f.read()
+            if any(needle in data for needle in needles):
+                found.append(path)
+    return found
+
+
+def clear_forms(secret):
+    """The byte strings a secret would show up as if it were kept readable:
+    plain, UTF-16LE, hex and base64 at each of the three byte alignments
+    (only the characters that the secret's own bytes fix)."""
+    raw = secret.encode("utf-8")
+    forms = [raw, secret.encode("utf-16-le"), raw.hex().encode(), raw.hex().upper().encode()]
+    for shift in range(3):
+        encoded = base64.b64encode(b"\0" * shift + raw + b"\0\0")
+        start = (shift * 4 + 2) // 3
+        end = ((shift + len(raw)) * 4) // 3
+        forms.append(encoded[start:end])
+    return forms
+
+
 class Editor:
     """One run of the editor in a temporary home."""
 
-    def __init__(self, xvfb, home):
+    def __init__(self, xvfb, store, home, log):
         self.home = home
+        self.log = log
         self.env = dict(os.environ)
         self.env.update({
             "DISPLAY": xvfb.display, "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"), "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "QT_QPA_PLATFORM": "xcb",
+            "QT_QPA_PLATFORM": "xcb", "DBUS_SESSION_BUS_ADDRESS": store.address,
+            # The web engine refuses to run as root inside its sandbox, and
+            # there is no GPU under Xvfb: the test's business, not the program's.
+            "QTWEBENGINE_DISABLE_SANDBOX": "1", "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
         })
         self.env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
         self.process = None
-        self.window = None
 
     @property
     def settings_file(self):
@@ -125,22 +384,27 @@ class Editor:
                               timeout=30).stdout
 
     def start(self, watch_splash=False):
-        self.process = subprocess.Popen([ARGS.binary], env=self.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        splash_seen = False
+        """Starts the editor and waits for its main window. With watch_splash,
+        returns the geometry of the window shown and gone before the main
+        window (None when there was none)."""
+        watch = RootWatch(self.env) if watch_splash else None
+        try:
+            with open(self.log, "ab") as log:
+                self.process = subprocess.Popen([ARGS.binary], env=self.env, stdout=log, stderr=subprocess.STDOUT)
 
-        def main_window():
-            nonlocal splash_seen
-            if watch_splash and not splash_seen:
-                splash_seen = bool(self.find(r"^Загрузка\.\.\.$"))
-            if self.process.poll() is not None:
-                raise AssertionError(f"the editor exited with {self.process.returncode}")
-            return self.find(MAIN_TITLE)
+            def main_window():
+                if self.process.poll() is not None:
+                    raise AssertionError(f"the editor exited with {self.process.returncode}")
+                return self.find(MAIN_TITLE)
 
-        self.window = wait_until(main_window, interval=0.005, what="the main window")
-        self.focus(self.window)
+            main = wait_until(main_window, what="the main window")
+            splash = watch.shown_before(int(main)) if watch else None
+        finally:
+            if watch:
+                watch.stop()
+        self.focus()
         self.wait_painted()
-        return splash_seen
+        return splash
 
     def wait_painted(self):
         """Waits until the window's status corner and menu bar are drawn (the
@@ -151,6 +415,12 @@ class Editor:
             return screen.at(x + 2, y + 2) != (0, 0, 0) and screen.at(x + w - 3, y + h - 3) != (0, 0, 0)
         wait_until(painted, what="the window painted")
 
+    @property
+    def window(self):
+        """The main window, looked up each time: the first web page makes Qt
+        create the window anew under another id."""
+        return self.wait_window(MAIN_TITLE)
+
     def find(self, title_regex):
         """The first visible window whose title matches, or None."""
         out = self.x("xdotool", "search", "--onlyvisible", "--name", title_regex, check=False).split()
@@ -159,14 +429,35 @@ class Editor:
     def wait_window(self, title_regex, timeout=20.0):
         return wait_until(lambda: self.find(title_regex), timeout=timeout, what=f"window {title_regex}")
 
-    def focus(self, window):
-        self.x("xdotool", "windowfocus", "--sync", window)
+    def wait_gone(self, title_regex, timeout=20.0):
+        wait_until(lambda: not self.find(title_regex), timeout=timeout, what=f"window {title_regex} to go")
+
+    def dialog(self, title_regex):
+        """Waits for a window to show, gives it the keyboard, returns it."""
+        window = self.wait_window(title_regex)
+        self.focus(window)
+        return window
+
+    def on_window(self, window, *command):
+        """Runs an xdotool command on window, by default the main window,
+        looked up afresh and again when it went away in between."""
+        if window:
+            return self.x("xdotool", *command, window)
+
+        def attempt():
+            done = subprocess.run(["xdotool", *command, self.window], env=self.env, capture_output=True, text=True,
+                                  timeout=30)
+            return done if done.returncode == 0 else None
+        return wait_until(attempt, what=f"xdotool {command[0]} on the main window").stdout
+
+    def focus(self, window=None):
+        self.on_window(window, "windowfocus", "--sync")
 
     def title(self, window=None):
-        return self.x("xdotool", "getwindowname", window or self.window).strip()
+        return self.on_window(window, "getwindowname").strip()
 
     def geometry(self, window=None):
-        out = self.x("xdotool", "getwindowgeometry", "--shell", window or self.window)
+        out = self.on_window(window, "getwindowgeometry", "--shell")
         values = dict(line.split("=", 1) for line in out.split())
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
@@ -179,8 +470,57 @@ class Editor:
     def click(self, x, y):
         self.x("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
 
+    def type_lines(self, *lines):
+        """Types lines with Return between them (xdotool's own line break
+        is a key Qt takes for no break)."""
+        for i, line in enumerate(lines):
+            if i:
+                self.key("Return")
+            if line:
+                self.type(line)
+
     def clipboard(self):
         return self.x("xclip", "-o", "-selection", "clipboard", check=False)
+
+    def wait_clipboard(self, text):
+        held = []
+
+        def holds():
+            held[:] = [self.clipboard()]
+            return held[0] == text
+        try:
+            wait_until(holds, what=f"the clipboard to hold {text!r}")
+        except AssertionError:
+            raise AssertionError(f"the clipboard holds {held[0]!r}, not {text!r}") from None
+
+    def memo_area(self, screen=None):
+        """The memo's white rectangle (left, top, right, bottom; right and
+        bottom excluded), found on screen: the tallest white run down the
+        window's second column, as wide as the white run at its top row."""
+        x, y, w, h = self.geometry()
+        screen = screen or self.screen()
+        top, bottom = max(screen.runs(x + 1, y, y + h, white, vertical=True), key=lambda r: r[1] - r[0])
+        left, right = screen.runs(top + 1, x, x + w, white)[0]
+        return left, top, right + 1, bottom + 1
+
+    def first_field(self, window):
+        """The middle of the topmost white field of a dialog, found on screen
+        once the dialog is drawn."""
+        def find():
+            x, y, w, h = self.geometry(window)
+            screen = self.screen()
+            for row in range(y, y + h):
+                fields = screen.runs(row, x, x + w, white, min_width=30)
+                if fields:
+                    first, last = fields[0]
+                    return (first + last) // 2, row + 4
+            return None
+        return wait_until(find, what="a field in the dialog")
+
+    def click_memo(self):
+        """Clicks into the memo below its text, as a person does before typing."""
+        left, top, right, bottom = self.memo_area()
+        self.click((left + right) // 2, bottom - 10)
 
     def screen(self):
         return Screen(self.env)
@@ -219,7 +559,7 @@ class Editor:
 
     def quit(self):
         """Alt+F4, as a person closes the window; waits for the process."""
-        self.focus(self.window)
+        self.focus()
         self.key("alt+F4")
         return self.process.wait(timeout=30)
 
@@ -231,39 +571,53 @@ class Editor:
 
 class EditorTestCase(unittest.TestCase):
     xvfb = None
+    store = None
 
     @classmethod
     def setUpClass(cls):
         cls.xvfb = Xvfb()
+        cls.store = SecretStore()
 
     @classmethod
     def tearDownClass(cls):
+        cls.store.stop()
         cls.xvfb.stop()
 
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="lm-e2e-")
+        # The program's output stays out of HOME, whose files a test may search.
+        self.logs = tempfile.mkdtemp(prefix="lm-e2e-log-")
         self.editors = []
 
     def editor(self):
-        editor = Editor(self.xvfb, self.home)
+        log = os.path.join(self.logs, f"run{len(self.editors) + 1}.log")
+        editor = Editor(self.xvfb, self.store, self.home, log)
         self.editors.append(editor)
         return editor
 
     def tearDown(self):
         result = self._outcome.result
         failed = any(test is self for test, _ in result.failures + result.errors)
+        name = self.id().split(".")[-1]
         if failed and self.editors:
             os.makedirs(ARGS.artifacts, exist_ok=True)
-            self.editors[-1].screenshot(os.path.join(ARGS.artifacts, self.id().split(".")[-1] + ".png"))
+            self.editors[-1].screenshot(os.path.join(ARGS.artifacts, name + ".png"))
+            for editor in self.editors:
+                if os.path.exists(editor.log):
+                    shutil.copy(editor.log, os.path.join(ARGS.artifacts, f"{name}-{os.path.basename(editor.log)}"))
         for editor in self.editors:
             editor.kill()
         shutil.rmtree(self.home, ignore_errors=True)
+        shutil.rmtree(self.logs, ignore_errors=True)
 
 
 class FirstRunAndRestart(EditorTestCase):
     def test_first_run_with_an_empty_home(self):
         editor = self.editor()
-        self.assertTrue(editor.start(watch_splash=True), "the splash window was not seen before the main window")
+        splash = editor.start(watch_splash=True)
+        self.assertIsNotNone(splash, "no splash window was seen before the main window")
+        # 278 × 168, in the middle of the 1280 × 1024 screen.
+        self.assertEqual(splash, (501, 428, 278, 168))
         self.assertEqual(editor.geometry(), (371, 328, 535, 368))
         self.assertEqual(editor.title(), "Без имени.lm - Lumeridge Page Editor")
         product = os.path.join(self.home, ".config", PRODUCT)
@@ -317,6 +671,201 @@ class FirstRunAndRestart(EditorTestCase):
         shown.start()
         x, y, w, h = shown.geometry()
         self.assertNotEqual(shown.screen().at(x + w // 2, y + 30), (255, 255, 255), "the tab strip is missing")
+
+
+class TypicalUse(EditorTestCase):
+    LINES = ("Welcome to my page", "Привет", "", "Our Logo")
+    CONSTRUCT_LINE = "Our ^jpg5:64^Logo^"
+
+    def test_picture_one_line_and_save(self):
+        editor = self.editor()
+        editor.start()
+        editor.click_memo()
+        editor.type_lines(*self.LINES)
+        editor.key(*["shift+Left"] * len("Logo"))
+        editor.key("ctrl+alt+i")
+        # Three picture dialogs exist; the sized one is the visible "Рисунок".
+        picture = editor.dialog(r"^Рисунок$")
+        # The dialog opens with the focus on its buttons: click into the ID
+        # field, the topmost field.
+        editor.click(*editor.first_field(picture))
+        editor.type("5")
+        editor.key("Return")
+        editor.wait_gone(r"^Рисунок$")
+        editor.focus()
+        editor.key("ctrl+Home")  # the caret off the construct's line
+
+        page = self.LINES[:-1] + (self.CONSTRUCT_LINE,)
+        self.assert_construct_painted(editor)
+
+        editor.key("F2")
+        editor.dialog(r"^Преобразование$")
+        editor.key("Return")
+        editor.wait_gone(r"^Преобразование$")
+        editor.wait_clipboard("".join(page))
+
+        editor.focus()
+        editor.key("ctrl+s")
+        editor.dialog(r"^Сохранить как$")
+        editor.type(os.path.join(self.home, "club"))  # the dialog adds ".lm"
+        editor.key("Return")
+        saved = os.path.join(self.home, "club.lm")
+        wait_until(lambda: os.path.exists(saved), what="the saved page")
+        with open(saved, "rb") as f:
+            self.assertEqual(f.read(), "\r\n".join(page).encode("cp1251"))
+        wait_until(lambda: editor.title() == "club.lm - Lumeridge Page Editor", what="the caption with the file name")
+        self.assertEqual(editor.quit(), 0)
+
+    def assert_construct_painted(self, editor):
+        """The construct's line, found by its red: carets and colon red, 64
+        green, Our, jpg5 and Logo black, nothing blue."""
+        def painted():
+            screen = editor.screen()
+            left, top, right, bottom = editor.memo_area(screen)
+            red_rows = [y for y in range(top, bottom) if screen.runs(y, left, right, reddish)]
+            if not red_rows:
+                return None
+            # The line's ink reaches up and down from its red rows; empty
+            # lines above and below keep other lines out.
+            def inked(y):
+                return any(not white(screen.at(x, y)) for x in range(left, right))
+            first, last = red_rows[0], red_rows[-1]
+            while first > top and inked(first - 1):
+                first -= 1
+            while last + 1 < bottom and inked(last + 1):
+                last += 1
+            return colour_sequence(screen, range(first, last + 1), left, right)
+
+        expected = ["black", "red", "black", "red", "green", "red", "black", "red"]
+        seen = []
+
+        def as_expected():
+            seen[:] = [painted()]
+            return seen[0] == expected
+        try:
+            wait_until(as_expected, what="the construct painted")
+        except AssertionError:
+            raise AssertionError(f"colours of the construct's line: {seen[0]}, expected {expected}") from None
+
+
+class UnsavedText(EditorTestCase):
+    # The question's own text is not readable from outside the program (a
+    # message box copies itself only on Windows); its buttons are checked by
+    # what they do instead. The text is the widget tests' business.
+    QUESTION = r"^Lumeridge Page Editor$"
+
+    def ask(self, editor):
+        editor.focus()
+        editor.key("alt+F4")
+        question = editor.dialog(self.QUESTION)
+        self.assertNotEqual(question, editor.window)
+        return question
+
+    def assert_still_open_with(self, editor, text):
+        editor.wait_gone(self.QUESTION)
+        self.assertIsNone(editor.process.poll(), "the program closed")
+        self.assertIsNotNone(editor.find(MAIN_TITLE), "the main window is gone")
+        editor.focus()
+        editor.key("ctrl+a", "ctrl+c")
+        editor.wait_clipboard(text)
+
+    def test_save_question_at_exit(self):
+        editor = self.editor()
+        editor.start()
+        editor.click_memo()
+        editor.type("Draft text")
+
+        self.ask(editor)
+        editor.key("Escape")  # "Отмена"
+        self.assert_still_open_with(editor, "Draft text")
+
+        self.ask(editor)
+        editor.key("Return")  # "Да", the default: the page has no name yet
+        editor.dialog(r"^Сохранить как$")
+        editor.key("Escape")
+        editor.wait_gone(r"^Сохранить как$")
+        self.assert_still_open_with(editor, "Draft text")
+
+        self.ask(editor)
+        editor.key("Tab", "space")  # "Нет", next to "Да"
+        self.assertEqual(editor.process.wait(timeout=30), 0)
+        self.assertEqual(files_holding(self.home, [b"Draft text"]), [])
+
+
+class NickOptionsAndBrowser(EditorTestCase):
+    LOGIN = "anna"
+    PASSWORD = "Qx7pWz42"
+
+    def test_nick_code_to_the_clipboard(self):
+        editor = self.editor()
+        editor.start()
+        editor.menu(0, 2)  # Файл → Создать ник...
+        editor.dialog(r"^Создание ника$")
+        editor.key("Return")  # "Скопировать", the default button
+        editor.wait_clipboard("User:Black:White;")
+        self.assertEqual(editor.quit(), 0)
+
+    def test_password_survives_a_restart_and_opens_the_personal_page(self):
+        site = SiteServer()
+        self.addCleanup(site.stop)
+        settings = f"[Addresses]\nSite={site.address}\n"
+
+        editor = self.editor()
+        editor.write_settings(settings)
+        editor.start()
+        editor.menu(3, 6)  # Установки → Настройки...
+        editor.dialog(r"^Настройки$")
+        editor.type(self.LOGIN)  # the login field has the focus
+        editor.key("Tab")
+        editor.type(self.PASSWORD)
+        editor.key("Return")
+        editor.wait_gone(r"^Настройки$")
+        self.assertEqual(editor.quit(), 0)
+        self.assert_password_kept_secret()
+
+        again = self.editor()
+        again.write_settings(settings)
+        again.start()
+        again.click_memo()
+        again.key("ctrl+Tab")  # to the browser tab
+        personal = f"/{self.LOGIN}-{self.PASSWORD}"
+        # The first web page makes Qt create the main window anew; a click
+        # that falls into that moment is lost, so the button is clicked again
+        # until the site has the request.
+        for attempt in range(3):
+            again.click(*self.personal_page_button(again))
+            try:
+                wait_until(lambda: any(path == personal for path, _ in site.requests), timeout=15,
+                           what=f"GET {personal} at the site")
+                break
+            except AssertionError:
+                if attempt == 2:
+                    raise
+                print(f"no request after click {attempt + 1} on the personal page button", file=sys.stderr)
+        self.assertEqual({agent for path, agent in site.requests if path == personal}, {"Quilltag Browser"})
+        self.assertEqual(again.quit(), 0)
+        self.assert_password_kept_secret()
+
+    def assert_password_kept_secret(self):
+        self.assertTrue(files_holding(self.home, [self.LOGIN.encode()]), "the options were not saved under HOME")
+        self.assertEqual(files_holding(self.home, clear_forms(self.PASSWORD)), [],
+                         "the password is readable under HOME")
+
+    def personal_page_button(self, editor):
+        """The browser toolbar's fifth button, found on screen: the first row
+        below the tab strip that crosses six wide things, the sixth of them
+        the address box; the buttons' icons are the first five."""
+        def find():
+            x, y, w, h = editor.geometry()
+            screen = editor.screen()
+            background = screen.at(x + w - 3, y + 40)
+            for row in range(y + 30, y + 90):
+                things = screen.runs(row, x, x + w, lambda p: p != background, min_width=8, max_gap=2)
+                if len(things) >= 7 and things[5][1] - things[5][0] > 150:
+                    first, last = things[4]
+                    return (first + last) // 2, row
+            return None
+        return wait_until(find, what="the browser toolbar")
 
 
 def main():
