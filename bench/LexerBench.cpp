@@ -2,6 +2,7 @@
 // memchr scan for line ends over the same text, measured in one run.
 #include "bench/BenchCommon.h"
 #include "bench/PageGenerator.h"
+#include "editor/HighlightRules.h"
 #include "markup/Cp1251.h"
 #include "markup/MarkupLexer.h"
 
@@ -21,7 +22,8 @@ struct Tally
     qsizetype delimiterRuns = 0;
 };
 
-// What painting does to every line: split it completely, class every word.
+// What colouring does to every line: split it completely, class every word
+// (ClassifyWord is the memo's own classification over the lexer).
 Tally LexPage(QStringView page)
 {
     Tally tally;
@@ -37,12 +39,11 @@ Tally LexPage(QStringView page)
             tally.delimiterRuns += !runs.delimiters.isEmpty();
             if (runs.word.isEmpty())
                 continue;
-            if (IsMarkupKeyword(runs.word))
-                ++tally.keywords;
-            else if (IsAllDigits(runs.word))
-                ++tally.numbers;
-            else
-                ++tally.words;
+            switch (ClassifyWord(runs.word)) {
+            case WordClass::Keyword: ++tally.keywords; break;
+            case WordClass::Number: ++tally.numbers; break;
+            case WordClass::Plain: ++tally.words; break;
+            }
         }
     }
     return tally;

@@ -1,7 +1,13 @@
 #include "markup/MarkupLexer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define LM_LEXER_SSE2 1
+#endif
 
 namespace {
 
@@ -70,6 +76,84 @@ constexpr bool KeywordTableFits()
 }
 static_assert(KeywordTableFits(), "keywords must be lower-case a-z, at most LongestKeyword long");
 
+// A perfect hash of the keys: the top six bits of key * multiplier give
+// every keyword a slot of its own, so a look-up is one multiplication and one
+// comparison. The multiplier is searched for when compiling.
+constexpr int SlotBits = 6;
+
+constexpr bool SlotsAreDistinct(std::uint64_t multiplier)
+{
+    std::uint64_t used = 0;
+    for (std::uint64_t key : KeywordKeys) {
+        const std::uint64_t slot = std::uint64_t(1) << ((key * multiplier) >> (64 - SlotBits));
+        if (used & slot)
+            return false;
+        used |= slot;
+    }
+    return true;
+}
+
+constexpr std::uint64_t FindMultiplier()
+{
+    std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+    while (!SlotsAreDistinct(multiplier))
+        multiplier += 0x100000001B3u;
+    return multiplier;
+}
+
+constexpr std::uint64_t KeywordMultiplier = FindMultiplier();
+
+constexpr std::array<std::uint64_t, 1 << SlotBits> MakeKeywordSlots()
+{
+    std::array<std::uint64_t, 1 << SlotBits> table{}; // 0 is no word's key
+    for (std::uint64_t key : KeywordKeys)
+        table[(key * KeywordMultiplier) >> (64 - SlotBits)] = key;
+    return table;
+}
+
+constexpr std::array<std::uint64_t, 1 << SlotBits> KeywordSlots = MakeKeywordSlots();
+
+#ifdef LM_LEXER_SSE2
+// Two bits per character of p[0..7], set for a character that may be a
+// delimiter: anything but 0-9, A-Z, a-z and the Cyrillic letters А-я, which
+// make up most words of a page.
+inline unsigned UncommonMask(const char16_t *p)
+{
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i zero = _mm_setzero_si128();
+    // lo <= c <= hi, unsigned: (c - lo) saturating-minus (hi - lo) is zero.
+    auto inRange = [&](__m128i v, short lo, short span) {
+        return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(lo)), _mm_set1_epi16(span)), zero);
+    };
+    const __m128i digit = inRange(c, 0x30, 9);
+    const __m128i latin = inRange(_mm_or_si128(c, _mm_set1_epi16(0x20)), 0x61, 25);
+    const __m128i cyrillic = inRange(c, 0x0410, 0x3F);
+    const __m128i common = _mm_or_si128(_mm_or_si128(digit, latin), cyrillic);
+    return ~unsigned(_mm_movemask_epi8(common)) & 0xFFFFu;
+}
+#endif
+
+// The first delimiter at or after p, or end. Words are runs of several
+// letters: the loop looks at eight characters at a time where it can, so
+// that its exit is not mispredicted at every word.
+inline const char16_t *SkipWord(const char16_t *p, const char16_t *end)
+{
+#ifdef LM_LEXER_SSE2
+    while (end - p >= 8) {
+        for (unsigned uncommon = UncommonMask(p); uncommon != 0;) {
+            const int index = std::countr_zero(uncommon) / 2;
+            if (IsDelimiterCode(p[index]))
+                return p + index;
+            uncommon &= ~(3u << (2 * index));
+        }
+        p += 8;
+    }
+#endif
+    while (p != end && !IsDelimiterCode(*p))
+        ++p;
+    return p;
+}
+
 } // namespace
 
 bool IsMarkupDelimiter(QChar c)
@@ -84,9 +168,7 @@ LeadingRuns SplitLeadingRuns(QStringView &rest)
     const char16_t *wordStart = begin;
     while (wordStart != end && IsDelimiterCode(*wordStart))
         ++wordStart;
-    const char16_t *wordEnd = wordStart;
-    while (wordEnd != end && !IsDelimiterCode(*wordEnd))
-        ++wordEnd;
+    const char16_t *wordEnd = SkipWord(wordStart, end);
 
     const LeadingRuns runs{QStringView(begin, wordStart), QStringView(wordStart, wordEnd)};
     rest = QStringView(wordEnd, end);
@@ -107,7 +189,7 @@ bool IsMarkupKeyword(QStringView word)
             return false;
         key = (key << LetterBits) | (letter + 1);
     }
-    return std::find(KeywordKeys.begin(), KeywordKeys.end(), key) != KeywordKeys.end();
+    return KeywordSlots[(key * KeywordMultiplier) >> (64 - SlotBits)] == key;
 }
 
 bool IsAllDigits(QStringView word)

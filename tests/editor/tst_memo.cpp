@@ -5,7 +5,10 @@
 #include "editor/HighlightRules.h"
 #include "editor/Memo.h"
 
+#include "markup/MarkupLexer.h"
+
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -99,6 +102,7 @@ class TestMemo : public QObject
 private slots:
     void init();
 
+    void lexerSplitsByTheCharacterRule();
     void formatRanges_data();
     void formatRanges();
     void formatRangesOfAPart();
@@ -167,6 +171,38 @@ QString Describe(const QList<QTextLayout::FormatRange> &ranges)
 }
 
 } // namespace
+
+// The lexer looks at several characters at a time where it can; on random
+// text it must split exactly as the one-character rule says.
+void TestMemo::lexerSplitsByTheCharacterRule()
+{
+    const QString alphabet = QString::fromUtf8("aZz09/:@[`{ ^,.-\t#_~ёЁєЄїЎ·АяЖЏѐёђ字") + QChar(0x040F) + QChar(0x0450) +
+                             QChar(0x00FF) + QChar(0xD83D) + QChar(0xDE00);
+    QRandomGenerator random(12345);
+    for (int round = 0; round < 3000; ++round) {
+        QString line;
+        const int length = int(random.bounded(60));
+        const int runny = int(random.bounded(4)); // long runs of one class now and then
+        for (int i = 0; i < length; ++i)
+            line += alphabet[runny == 0 && i > 0 && random.bounded(3) ? line.size() - 1 : random.bounded(alphabet.size())];
+        QStringView rest(line);
+        qsizetype at = 0;
+        while (!rest.isEmpty()) {
+            const LeadingRuns runs = SplitLeadingRuns(rest);
+            qsizetype wordStart = at;
+            while (wordStart < line.size() && IsMarkupDelimiter(line[wordStart]))
+                ++wordStart;
+            qsizetype wordEnd = wordStart;
+            while (wordEnd < line.size() && !IsMarkupDelimiter(line[wordEnd]))
+                ++wordEnd;
+            QCOMPARE(runs.delimiters.data() - line.constData(), at);
+            QCOMPARE(runs.delimiters.size(), wordStart - at);
+            QCOMPARE(runs.word.size(), wordEnd - wordStart);
+            at = wordEnd;
+        }
+        QCOMPARE(at, line.size());
+    }
+}
 
 void TestMemo::formatRanges_data()
 {
