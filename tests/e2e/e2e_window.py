@@ -2,9 +2,11 @@
 """The editor end to end: the real binary in a real X window under Xvfb, used
 through the keyboard, mouse, clipboard and file dialogs as a person would.
 
-Every scenario gets its own temporary HOME; the script kills only the
-processes it started and leaves a screenshot of each failure in the
-artifacts folder. It waits by polling, never by fixed sleeps.
+Every scenario gets its own temporary HOME; each test class its own X
+server, session bus and unlocked keyring, and the web site a scenario needs
+is a server of the test's own on 127.0.0.1. The script kills only the
+processes it started and leaves a screenshot and the program's output of each
+failure in the artifacts folder. It waits by polling, never by fixed sleeps.
 """
 import argparse
 import base64
@@ -37,7 +39,7 @@ def wait_until(predicate, timeout=20.0, interval=0.02, what="condition"):
 
 
 class Xvfb:
-    """A private X server for the whole run."""
+    """A private X server for a test class."""
 
     def __init__(self):
         read_end, write_end = os.pipe()
@@ -154,7 +156,7 @@ class RootWatch:
 
 
 class SecretStore:
-    """A private session bus with an unlocked keyring, for the whole run: the
+    """A private session bus with an unlocked keyring for a test class: the
     options keep their key in the user's secret store, and no scenario may
     reach the real user's bus or keyring. The bus activates nothing, so every
     process on it is one this script started."""
