@@ -40,9 +40,15 @@ Tally LexPage(QStringView page)
             if (runs.word.isEmpty())
                 continue;
             switch (ClassifyWord(runs.word)) {
-            case WordClass::Keyword: ++tally.keywords; break;
-            case WordClass::Number: ++tally.numbers; break;
-            case WordClass::Plain: ++tally.words; break;
+            case WordClass::Keyword:
+                ++tally.keywords;
+                break;
+            case WordClass::Number:
+                ++tally.numbers;
+                break;
+            case WordClass::Plain:
+                ++tally.words;
+                break;
             }
         }
     }

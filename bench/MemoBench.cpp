@@ -24,8 +24,8 @@
 #include <memory>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 #endif
 
 namespace {
@@ -165,14 +165,10 @@ private:
         return text;
     }
 
-    void Report(const QString &name, double value)
-    {
-        QTextStream(stdout) << name << ' ' << value << Qt::endl;
-    }
+    void Report(const QString &name, double value) { QTextStream(stdout) << name << ' ' << value << Qt::endl; }
 
     // Processor and wall time of work, in milliseconds.
-    template <typename Work>
-    void Measure(const QString &name, Work work)
+    template <typename Work> void Measure(const QString &name, Work work)
     {
         QElapsedTimer wall;
         const double start = ProcessorMs();
@@ -185,8 +181,7 @@ private:
 
     // The median processor and wall time of one of count repetitions of
     // work: a repetition interrupted by the rest of the machine drops out.
-    template <typename Work>
-    void MeasureEach(const QString &name, int count, Work work)
+    template <typename Work> void MeasureEach(const QString &name, int count, Work work)
     {
         std::vector<double> cpu;
         std::vector<double> wallTimes;
@@ -309,8 +304,7 @@ bool WritePage(const QString &path, const QString &text)
 QString LongLinesPage()
 {
     const QString normal = GeneratePage(NormalLinesAround, 7);
-    return normal + GenerateLongLine(LongLine, 8) + u'\n' + normal + GenerateLongLine(HugeLine, 9) + u'\n' +
-           normal;
+    return normal + GenerateLongLine(LongLine, 8) + u'\n' + normal + GenerateLongLine(HugeLine, 9) + u'\n' + normal;
 }
 
 using Samples = QMap<QString, std::vector<double>>; // measure -> values over rounds
@@ -319,9 +313,8 @@ bool RunChild(const QString &variant, const QString &scenario, const QString &fi
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--child"), variant, scenario, file, QStringLiteral("-platform"),
-                 QStringLiteral("offscreen")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), variant, scenario, file,
+                                                          QStringLiteral("-platform"), QStringLiteral("offscreen")});
     if (!child.waitForFinished(-1) || child.exitCode() != 0) {
         QTextStream(stderr) << "child " << variant << ' ' << scenario << " failed\n";
         return false;
@@ -357,7 +350,9 @@ void PrintTable(QTextStream &out, const QString &title, const QList<Row> &rows, 
         const double floor = Median(byVariant[Plain][key]);
         const double memo = Median(byVariant[Memo][key]);
         const double usual = Median(byVariant[Highlighter][key]);
-        auto ratio = [floor](double v) { return floor > 0 ? QString::number(v / floor, 'f', 2) + u'x' : QStringLiteral("-"); };
+        auto ratio = [floor](double v) {
+            return floor > 0 ? QString::number(v / floor, 'f', 2) + u'x' : QStringLiteral("-");
+        };
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                    .arg(QString::fromLatin1(row.label), -34)
                    .arg(floor, 10, 'f', 2)
@@ -403,42 +398,41 @@ int RunParent(int rounds, const QString &only)
     }
 
     if (runPage) {
-    PrintTable(out, QStringLiteral("20 MB page, processor time"),
-               {{"load to first paint (ms)", "load", 1.1},
-                {"keystroke in the middle (ms)", "key_middle", 2.0},
-                {"keystroke at the end (ms)", "key_end", 2.0},
-                {"page down (ms)", "page_down", 1.5},
-                {"jump to the end (ms)", "jump_end", 1.5},
-                {"peak memory, whole process (MB)", "peak_mb", 1.1},
-                {"memory before loading (MB)", "baseline_mb", 0}},
-               page);
-    PrintTable(out, QStringLiteral("20 MB page, wall time"),
-               {{"load to first paint (ms)", "load_wall", 1.1},
-                {"keystroke in the middle (ms)", "key_middle_wall", 2.0},
-                {"keystroke at the end (ms)", "key_end_wall", 2.0},
-                {"page down (ms)", "page_down_wall", 1.5},
-                {"jump to the end (ms)", "jump_end_wall", 1.5}},
-               page);
-    out << "TMemo's background count of wrapped lines after the load: "
-        << Median(page[Memo][QStringLiteral("count_pass")]) << " ms processor, "
-        << Median(page[Memo][QStringLiteral("count_pass_wall")]) << " ms wall, in slices of a few ms\n";
-
+        PrintTable(out, QStringLiteral("20 MB page, processor time"),
+                   {{"load to first paint (ms)", "load", 1.1},
+                    {"keystroke in the middle (ms)", "key_middle", 2.0},
+                    {"keystroke at the end (ms)", "key_end", 2.0},
+                    {"page down (ms)", "page_down", 1.5},
+                    {"jump to the end (ms)", "jump_end", 1.5},
+                    {"peak memory, whole process (MB)", "peak_mb", 1.1},
+                    {"memory before loading (MB)", "baseline_mb", 0}},
+                   page);
+        PrintTable(out, QStringLiteral("20 MB page, wall time"),
+                   {{"load to first paint (ms)", "load_wall", 1.1},
+                    {"keystroke in the middle (ms)", "key_middle_wall", 2.0},
+                    {"keystroke at the end (ms)", "key_end_wall", 2.0},
+                    {"page down (ms)", "page_down_wall", 1.5},
+                    {"jump to the end (ms)", "jump_end_wall", 1.5}},
+                   page);
+        out << "TMemo's background count of wrapped lines after the load: "
+            << Median(page[Memo][QStringLiteral("count_pass")]) << " ms processor, "
+            << Median(page[Memo][QStringLiteral("count_pass_wall")]) << " ms wall, in slices of a few ms\n";
     }
     if (runLongLines) {
-    PrintTable(out, QStringLiteral("Long lines, word wrap on"),
-               {{"show the 200k line (ms)", "show_long", 0},
-                {"keystroke on the 200k line (ms)", "key_long", 1.5},
-                {"keystroke on the 200k line, wall", "key_long_wall", 1.5},
-                {"1M line: scroll to it, wall (ms)", "huge_show_wall", 0},
-                {"1M line: keystroke, wall (ms)", "huge_key_wall", 0},
-                {"1M line: page down, wall (ms)", "huge_page_down_wall", 0},
-                {"1M line: re-wrap, wall (ms)", "huge_rewrap_wall", 0},
-                {"1M line: jump to end, wall (ms)", "huge_end_wall", 0},
-                {"1M line: longest step, wall (ms)", "huge_longest_wall", 0},
-                {"peak memory, whole process (MB)", "peak_mb", 1.1}},
-               longLines);
-    out << "Goal for the 1M line: no step longer than 2000 ms. TMemo's longest: "
-        << Median(longLines[Memo][QStringLiteral("huge_longest_wall")]) << " ms\n";
+        PrintTable(out, QStringLiteral("Long lines, word wrap on"),
+                   {{"show the 200k line (ms)", "show_long", 0},
+                    {"keystroke on the 200k line (ms)", "key_long", 1.5},
+                    {"keystroke on the 200k line, wall", "key_long_wall", 1.5},
+                    {"1M line: scroll to it, wall (ms)", "huge_show_wall", 0},
+                    {"1M line: keystroke, wall (ms)", "huge_key_wall", 0},
+                    {"1M line: page down, wall (ms)", "huge_page_down_wall", 0},
+                    {"1M line: re-wrap, wall (ms)", "huge_rewrap_wall", 0},
+                    {"1M line: jump to end, wall (ms)", "huge_end_wall", 0},
+                    {"1M line: longest step, wall (ms)", "huge_longest_wall", 0},
+                    {"peak memory, whole process (MB)", "peak_mb", 1.1}},
+                   longLines);
+        out << "Goal for the 1M line: no step longer than 2000 ms. TMemo's longest: "
+            << Median(longLines[Memo][QStringLiteral("huge_longest_wall")]) << " ms\n";
     }
     return 0;
 }

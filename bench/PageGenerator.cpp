@@ -10,17 +10,18 @@
 namespace {
 
 constexpr std::array<const char16_t *, 24> RussianWords = {
-    u"привет",   u"страница", u"сайт",    u"новости", u"сегодня",  u"погода",   u"картинка", u"ссылка",
-    u"друзья",   u"пользователи",u"музыка",  u"ёлка",    u"объявление", u"читайте", u"Москва",  u"встреча",
-    u"отличный", u"вечер",    u"смотрите", u"фотографии",u"Лумеридж", u"добро",    u"пожаловать", u"развлечения",
+    u"привет",   u"страница",     u"сайт",     u"новости",    u"сегодня",    u"погода",  u"картинка",   u"ссылка",
+    u"друзья",   u"пользователи", u"музыка",   u"ёлка",       u"объявление", u"читайте", u"Москва",     u"встреча",
+    u"отличный", u"вечер",        u"смотрите", u"фотографии", u"Лумеридж",   u"добро",   u"пожаловать", u"развлечения",
 };
 
 constexpr std::array<const char16_t *, 16> EnglishWords = {
-    u"hello", u"page",   u"news",  u"Left",   u"right", u"URL",  u"png", u"gallery",
-    u"wap",   u"mobile", u"chat",  u"scroll", u"best",  u"Jpeg", u"top", u"download",
+    u"hello", u"page",   u"news", u"Left",   u"right", u"URL",  u"png", u"gallery",
+    u"wap",   u"mobile", u"chat", u"scroll", u"best",  u"Jpeg", u"top", u"download",
 };
 
-constexpr std::array<const char16_t *, 9> Punctuation = {u", ", u". ", u"! ", u"? ", u" - ", u": ", u"; ", u" (", u") "};
+constexpr std::array<const char16_t *, 9> Punctuation = {u", ", u". ", u"! ", u"? ", u" - ",
+                                                         u": ", u"; ", u" (", u") "};
 
 class Generator
 {
@@ -51,20 +52,33 @@ public:
                                           QStringLiteral("png")};
         const QString &format = formats[Below(4)];
         switch (Below(12)) {
-        case 0: return MarkupBuilder::LineBreak();
-        case 1: return MarkupBuilder::Divider();
-        case 2: return MarkupBuilder::Link(QStringLiteral("http://lumeridge.example/f/") + Number(), Word() + u' ' + Word());
-        case 3: return MarkupBuilder::UserLink(Word() + Number());
-        case 4: return MarkupBuilder::RubricLink(Number());
-        case 5: return MarkupBuilder::FileLink(Number());
-        case 6: return Colour();
-        case 7: return MarkupBuilder::Image(format, Number(), Word(), Below(2) == 0);
-        case 8: return MarkupBuilder::SizedImage(format, Number(), QString::number(Below(300) + 16), Word(), Below(2) == 0);
-        case 9: return MarkupBuilder::ImageLink(QStringLiteral("http://lumeridge.example/"), format, Number(), Word(), Below(2) == 0);
+        case 0:
+            return MarkupBuilder::LineBreak();
+        case 1:
+            return MarkupBuilder::Divider();
+        case 2:
+            return MarkupBuilder::Link(QStringLiteral("http://lumeridge.example/f/") + Number(),
+                                       Word() + u' ' + Word());
+        case 3:
+            return MarkupBuilder::UserLink(Word() + Number());
+        case 4:
+            return MarkupBuilder::RubricLink(Number());
+        case 5:
+            return MarkupBuilder::FileLink(Number());
+        case 6:
+            return Colour();
+        case 7:
+            return MarkupBuilder::Image(format, Number(), Word(), Below(2) == 0);
+        case 8:
+            return MarkupBuilder::SizedImage(format, Number(), QString::number(Below(300) + 16), Word(), Below(2) == 0);
+        case 9:
+            return MarkupBuilder::ImageLink(QStringLiteral("http://lumeridge.example/"), format, Number(), Word(),
+                                            Below(2) == 0);
         case 10:
             return MarkupBuilder::RunningLine(QStringLiteral("Scroll"), Colour(), QStringLiteral("left"),
                                               QString::number(Below(200)), Colour(), Word() + u' ' + Word());
-        default: return QStringLiteral("^url^ftp://files.lumeridge.example^Архив^");
+        default:
+            return QStringLiteral("^url^ftp://files.lumeridge.example^Архив^");
         }
     }
 
@@ -75,7 +89,8 @@ public:
             const int kind = Below(20);
             if (kind < 15) {
                 page += Word();
-                page += kind < 12 ? QStringLiteral(" ") : QString::fromUtf16(Punctuation[size_t(Below(int(Punctuation.size())))]);
+                page += kind < 12 ? QStringLiteral(" ")
+                                  : QString::fromUtf16(Punctuation[size_t(Below(int(Punctuation.size())))]);
             } else {
                 page += Construct();
                 page += u' ';

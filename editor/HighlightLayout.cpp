@@ -123,17 +123,19 @@ void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direct
     // them anew). Blocks the control lays out only to measure its way across
     // the page, and huge blocks, do not keep them: that would hold memory.
     const int number = block.blockNumber();
-    block.layout()->setCacheEnabled(text.size() <= MeasuredBlockLimit && number >= m_nearView.from && number <= m_nearView.to);
+    block.layout()->setCacheEnabled(text.size() <= MeasuredBlockLimit && number >= m_nearView.from &&
+                                    number <= m_nearView.to);
     ++m_colouredBlocks;
     // Every change inside one edit block gives a block the same revision, so
     // colours made for a block already changed by an edit that is still open
     // could go stale under the same number. They count only once the edit is
-    // complete and nothing has changed since (SettleEdit).
+    // complete and nothing has changed since (SettleEdit; any later change
+    // is reported first, and that drops them).
     const int revision = block.revision();
     const int key = ColourKey(block);
     if (revision != document()->revision() || m_settledRevision == revision)
         QTextBlock(block).setUserState(key);
-    else if (m_changeDepth > 0 && m_promotions.size() < MaxPromotions)
+    else if (m_promotions.size() < MaxPromotions)
         m_promotions.push_back({block, key});
 }
 
@@ -260,8 +262,7 @@ void THighlightLayout::HandleChange(int from, int charsRemoved, int charsAdded)
     const QTextBlock end = doc->findBlock(qMax(0, from + charsRemoved + charsAdded - 1));
     // Font, option and layout changes report the whole document as added.
     const bool wholeDocument = from == 0 && charsAdded >= doc->characterCount();
-    if (!wholeDocument && start.isValid() && start == end && doc->blockCount() == m_blockCount &&
-        !IsColoured(start)) {
+    if (!wholeDocument && start.isValid() && start == end && doc->blockCount() == m_blockCount && !IsColoured(start)) {
         // An edit inside one block: what the base layout does, with the block
         // coloured before its one layout.
         QTextLayout *layout = start.layout();

@@ -110,9 +110,10 @@ private:
     int m_changeDepth = 0;
     bool m_inContentsChange = false;
     bool m_appliedInChange = false;
-    int m_blockCount = 1; // what the base layout last saw
+    int m_blockCount = 1;      // what the base layout last saw
     int m_settledRevision = 0; // the document revision of the last completed edit
-    // Blocks coloured while an edit was being reported, valid once it is done.
+    // Blocks coloured while an edit was open or being reported, valid once it
+    // is done.
     std::vector<std::pair<QTextBlock, int>> m_promotions;
     qint64 m_colouredBlocks = 0;
     std::function<int()> m_caret;
@@ -123,7 +124,7 @@ private:
     qreal m_countWidth = -1;
     QString m_countFontKey;
     QTextOption m_countOption;
-    int m_countedUpTo = 0; // blocks before this one have exact counts
+    int m_countedUpTo = 0;                 // blocks before this one have exact counts
     std::array<float, 0x0530> m_advance{}; // < 0: measure with a layout
     float m_tabAdvance = 0;
 };

@@ -102,9 +102,15 @@ QList<QTextLayout::FormatRange> MarkupFormats(QStringView line, qsizetype from, 
         if (runs.word.isEmpty())
             continue;
         switch (ClassifyWord(runs.word)) {
-        case WordClass::Keyword: add(runs.word, formats.keyword); break;
-        case WordClass::Number: add(runs.word, formats.number); break;
-        case WordClass::Plain: lastFormat = nullptr; break;
+        case WordClass::Keyword:
+            add(runs.word, formats.keyword);
+            break;
+        case WordClass::Number:
+            add(runs.word, formats.number);
+            break;
+        case WordClass::Plain:
+            lastFormat = nullptr;
+            break;
         }
     }
     return ranges;

@@ -26,12 +26,17 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     m_layout->SetCaretSource([this] { return textCursor().position(); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TMemo::CaretPositionReport);
     connect(this, &QPlainTextEdit::textChanged, this, &TMemo::CaretPositionReport);
+    // Scrolling, resizing and re-wrapping can come in bursts: one report when
+    // the burst is over (it may have to lay the caret's block out again).
+    m_reportTimer.setSingleShot(true);
+    m_reportTimer.setInterval(0);
+    connect(&m_reportTimer, &QTimer::timeout, this, &TMemo::CaretPositionReport);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         UpdateNearView();
-        CaretPositionReport();
+        m_reportTimer.start();
     });
-    connect(m_layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, &TMemo::CaretPositionReport);
-    connect(m_layout, &THighlightLayout::DisplayLinesChanged, this, &TMemo::CaretPositionReport);
+    connect(m_layout, &QAbstractTextDocumentLayout::documentSizeChanged, &m_reportTimer, qOverload<>(&QTimer::start));
+    connect(m_layout, &THighlightLayout::DisplayLinesChanged, &m_reportTimer, qOverload<>(&QTimer::start));
 }
 
 // Plain words are drawn in the text colour, so it is black whatever the
@@ -195,7 +200,7 @@ TMemo::~TMemo()
 void TMemo::resizeEvent(QResizeEvent *event)
 {
     QPlainTextEdit::resizeEvent(event);
-    CaretPositionReport();
+    m_reportTimer.start();
 }
 
 void TMemo::keyPressEvent(QKeyEvent *event)

@@ -5,6 +5,7 @@
 #include "editor/HighlightLayout.h"
 
 #include <QPlainTextEdit>
+#include <QTimer>
 
 class QLabel;
 
@@ -63,6 +64,7 @@ private:
     THighlightLayout *m_layout = nullptr;
     QLabel *m_linePanel = nullptr;
     QLabel *m_columnPanel = nullptr;
+    QTimer m_reportTimer;
     bool m_reporting = false;
     bool m_settingPalette = false;
 };

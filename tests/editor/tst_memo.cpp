@@ -157,9 +157,9 @@ QString Describe(const QList<QTextLayout::FormatRange> &ranges)
     for (const QTextLayout::FormatRange &range : ranges) {
         const QRgb colour = range.format.foreground().color().rgba();
         const QChar kind = colour == MarkupColors::Delimiter ? u'R'
-                           : colour == MarkupColors::Keyword  ? u'B'
-                           : colour == MarkupColors::Number   ? u'G'
-                                                              : u'?';
+                           : colour == MarkupColors::Keyword ? u'B'
+                           : colour == MarkupColors::Number  ? u'G'
+                                                             : u'?';
         parts << QStringLiteral("%1%2-%3").arg(kind).arg(range.start).arg(range.start + range.length);
         if (kind == u'B' && (range.format.underlineStyle() != QTextCharFormat::DotLine ||
                              range.format.underlineColor().rgba() != MarkupColors::KeywordUnderline))
@@ -176,15 +176,16 @@ QString Describe(const QList<QTextLayout::FormatRange> &ranges)
 // text it must split exactly as the one-character rule says.
 void TestMemo::lexerSplitsByTheCharacterRule()
 {
-    const QString alphabet = QString::fromUtf8("aZz09/:@[`{ ^,.-\t#_~ёЁєЄїЎ·АяЖЏѐёђ字") + QChar(0x040F) + QChar(0x0450) +
-                             QChar(0x00FF) + QChar(0xD83D) + QChar(0xDE00);
+    const QString alphabet = QString::fromUtf8("aZz09/:@[`{ ^,.-\t#_~ёЁєЄїЎ·АяЖЏѐёђ字") + QChar(0x040F) +
+                             QChar(0x0450) + QChar(0x00FF) + QChar(0xD83D) + QChar(0xDE00);
     QRandomGenerator random(12345);
     for (int round = 0; round < 3000; ++round) {
         QString line;
         const int length = int(random.bounded(60));
         const int runny = int(random.bounded(4)); // long runs of one class now and then
         for (int i = 0; i < length; ++i)
-            line += alphabet[runny == 0 && i > 0 && random.bounded(3) ? line.size() - 1 : random.bounded(alphabet.size())];
+            line +=
+                alphabet[runny == 0 && i > 0 && random.bounded(3) ? line.size() - 1 : random.bounded(alphabet.size())];
         QStringView rest(line);
         qsizetype at = 0;
         while (!rest.isEmpty()) {
@@ -208,20 +209,33 @@ void TestMemo::formatRanges_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("ranges");
-    QTest::newRow("line break") << "^br^" << "R0-1 B1-3 R3-4";
-    QTest::newRow("link") << "^url^ftp://a.b^Home^" << "R0-1 B1-4 R4-5 R8-11 R12-13 R14-15 R19-20";
-    QTest::newRow("upper-case keyword") << "URL" << "B0-3";
-    QTest::newRow("hr is plain") << "^hr^" << "R0-1 R3-4";
-    QTest::newRow("image with ID") << "^jpg123^Cat^" << "R0-1 R7-8 R11-12";
-    QTest::newRow("user link") << "^u:anna^" << "R0-1 B1-2 R2-3 R7-8";
-    QTest::newRow("numbers joined over blanks") << "12 34" << "G0-5";
-    QTest::newRow("date") << "20-09" << "G0-2 R2-3 G3-5";
-    QTest::newRow("keywords kept apart") << "url url" << "B0-3 B4-7";
-    QTest::newRow("blanks only") << "   " << "";
-    QTest::newRow("blanks trimmed off a run") << "a  ^  b" << "R3-4";
-    QTest::newRow("tab inside a word") << "a\tb 1\t2" << "";
+    QTest::newRow("line break") << "^br^"
+                                << "R0-1 B1-3 R3-4";
+    QTest::newRow("link") << "^url^ftp://a.b^Home^"
+                          << "R0-1 B1-4 R4-5 R8-11 R12-13 R14-15 R19-20";
+    QTest::newRow("upper-case keyword") << "URL"
+                                        << "B0-3";
+    QTest::newRow("hr is plain") << "^hr^"
+                                 << "R0-1 R3-4";
+    QTest::newRow("image with ID") << "^jpg123^Cat^"
+                                   << "R0-1 R7-8 R11-12";
+    QTest::newRow("user link") << "^u:anna^"
+                               << "R0-1 B1-2 R2-3 R7-8";
+    QTest::newRow("numbers joined over blanks") << "12 34"
+                                                << "G0-5";
+    QTest::newRow("date") << "20-09"
+                          << "G0-2 R2-3 G3-5";
+    QTest::newRow("keywords kept apart") << "url url"
+                                         << "B0-3 B4-7";
+    QTest::newRow("blanks only") << "   "
+                                 << "";
+    QTest::newRow("blanks trimmed off a run") << "a  ^  b"
+                                              << "R3-4";
+    QTest::newRow("tab inside a word") << "a\tb 1\t2"
+                                       << "";
     QTest::newRow("Cyrillic delimiter") << QString::fromUtf8("Ёлка ёлка") << "R0-1";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestMemo::formatRanges()
@@ -254,7 +268,8 @@ QList<QRgb> CharacterColours(const QString &line, const QList<QTextLayout::Forma
 
 void TestMemo::formatRangesOfAPart()
 {
-    const QString line = QStringLiteral("^url^http://a.example^Home^ 12 34 ^jpg5:64^Cat^ hr url2 URL 2009-10 ").repeated(5);
+    const QString line =
+        QStringLiteral("^url^http://a.example^Home^ 12 34 ^jpg5:64^Cat^ hr url2 URL 2009-10 ").repeated(5);
     const QList<QTextLayout::FormatRange> whole = MarkupFormats(line);
     for (qsizetype from = 0; from < line.size(); from += 7) {
         for (qsizetype to : {from, from + 1, from + 13, from + 50, line.size()}) {
@@ -274,18 +289,28 @@ void TestMemo::wordColours_data()
     QTest::addColumn<bool>("underlined");
     const QRgb red = MarkupColors::Delimiter, blue = MarkupColors::Keyword, green = MarkupColors::Number,
                black = MarkupColors::PlainWord;
-    QTest::newRow("delimiter run") << "a^:^b" << "^:^" << uint(red) << false;
-    QTest::newRow("keyword") << "^url^" << "url" << uint(blue) << true;
-    QTest::newRow("keyword in upper case") << "^URL^" << "URL" << uint(blue) << true;
-    QTest::newRow("keyword in mixed case") << "x Scroll y" << "Scroll" << uint(blue) << true;
-    QTest::newRow("digits") << "^r 2009 x" << "2009" << uint(green) << false;
-    QTest::newRow("plain text") << "hello" << "hello" << uint(black) << false;
-    QTest::newRow("hr is plain") << "^hr^" << "hr" << uint(black) << false;
-    QTest::newRow("format with ID is plain") << "^jpg123^" << "jpg123" << uint(black) << false;
+    QTest::newRow("delimiter run") << "a^:^b"
+                                   << "^:^" << uint(red) << false;
+    QTest::newRow("keyword") << "^url^"
+                             << "url" << uint(blue) << true;
+    QTest::newRow("keyword in upper case") << "^URL^"
+                                           << "URL" << uint(blue) << true;
+    QTest::newRow("keyword in mixed case") << "x Scroll y"
+                                           << "Scroll" << uint(blue) << true;
+    QTest::newRow("digits") << "^r 2009 x"
+                            << "2009" << uint(green) << false;
+    QTest::newRow("plain text") << "hello"
+                                << "hello" << uint(black) << false;
+    QTest::newRow("hr is plain") << "^hr^"
+                                 << "hr" << uint(black) << false;
+    QTest::newRow("format with ID is plain") << "^jpg123^"
+                                             << "jpg123" << uint(black) << false;
     QTest::newRow("Cyrillic") << QString::fromUtf8("привет мир") << QString::fromUtf8("привет") << uint(black) << false;
     QTest::newRow("Cyrillic delimiter") << QString::fromUtf8("Ёлка") << QString::fromUtf8("Ё") << uint(red) << false;
-    QTest::newRow("tab inside a word") << "x\ty 5" << "x\ty" << uint(black) << false;
-    QTest::newRow("tab between digits") << "1\t2" << "1\t2" << uint(black) << false;
+    QTest::newRow("tab inside a word") << "x\ty 5"
+                                       << "x\ty" << uint(black) << false;
+    QTest::newRow("tab between digits") << "1\t2"
+                                        << "1\t2" << uint(black) << false;
 }
 
 void TestMemo::wordColours()
@@ -301,7 +326,8 @@ void TestMemo::wordColours()
     const QImage image = f.Grab();
 
     QVERIFY2(CountPixels(image, area, colour, 8) > 0, "the word's own colour");
-    const QRgb others[] = {MarkupColors::Delimiter, MarkupColors::Keyword, MarkupColors::Number, MarkupColors::PlainWord};
+    const QRgb others[] = {MarkupColors::Delimiter, MarkupColors::Keyword, MarkupColors::Number,
+                           MarkupColors::PlainWord};
     for (QRgb other : others) {
         if (other != colour)
             QCOMPARE(CountPixels(image, area, other, 40), 0);
@@ -420,7 +446,8 @@ bool ShowsColours(const QImage &image)
 {
     const QRect all = image.rect();
     // Small glyphs have few pixels of their pure colour: near it is enough.
-    return CountPixels(image, all, MarkupColors::Keyword, 48) > 0 && CountPixels(image, all, MarkupColors::Number, 48) > 0 &&
+    return CountPixels(image, all, MarkupColors::Keyword, 48) > 0 &&
+           CountPixels(image, all, MarkupColors::Number, 48) > 0 &&
            CountPixels(image, all, MarkupColors::Delimiter, 48) > 0;
 }
 
@@ -560,7 +587,8 @@ void TestMemo::scrollingColoursNewBlocksOnce()
     const qint64 afterDown = layout->ColouredBlockCount();
     QVERIFY(afterDown - before <= visible + 1);
     QVERIFY(afterDown > before);
-    for (QTextBlock b = f.memo.firstVisibleBlock(); b.isValid() && b.blockNumber() < f.memo.firstVisibleBlock().blockNumber() + visible - 1; b = b.next())
+    for (QTextBlock b = f.memo.firstVisibleBlock();
+         b.isValid() && b.blockNumber() < f.memo.firstVisibleBlock().blockNumber() + visible - 1; b = b.next())
         QVERIFY(layout->IsColoured(b));
 
     QTest::keyClick(&f.memo, Qt::Key_PageUp);
@@ -773,7 +801,8 @@ void TestMemo::displayLineCountsMatchLayout_data()
     QTest::newRow("words") << Paragraph(50) << true;
     QTest::newRow("one long word") << QString(700, u'w') << true;
     QTest::newRow("Cyrillic and tabs") << QString::fromUtf8("Длинная\tстрока слов ").repeated(30) << true;
-    QTest::newRow("markup") << QStringLiteral("^url^http://a.example/x^Home^ ^jpg12:64^Cat^ 2009 ").repeated(20) << true;
+    QTest::newRow("markup") << QStringLiteral("^url^http://a.example/x^Home^ ^jpg12:64^Cat^ 2009 ").repeated(20)
+                            << true;
     QTest::newRow("other scripts") << QString::fromUtf8("日本語のテキスト ελληνικά עברית ").repeated(15) << true;
     QTest::newRow("just fits") << QString(25, u'm') << true;
     QTest::newRow("no wrap") << Paragraph(50) << false;
