@@ -419,7 +419,7 @@ class Editor:
 
     @property
     def window(self):
-        """The main window, looked up each time: the first web page makes Qt
+        """The main window, looked up each time: the first web view makes Qt
         create the window anew under another id."""
         return self.wait_window(MAIN_TITLE)
 
@@ -831,7 +831,7 @@ class NickOptionsAndBrowser(EditorTestCase):
         again.click_memo()
         again.key("ctrl+Tab")  # to the browser tab
         personal = f"/{self.LOGIN}-{self.PASSWORD}"
-        # The first web page makes Qt create the main window anew; a click
+        # The first web view makes Qt create the main window anew; a click
         # that falls into that moment is lost, so the button is clicked again
         # until the site has the request.
         for attempt in range(3):
@@ -855,8 +855,9 @@ class NickOptionsAndBrowser(EditorTestCase):
 
     def personal_page_button(self, editor):
         """The browser toolbar's fifth button, found on screen: the first row
-        below the tab strip that crosses six wide things, the sixth of them
-        the address box; the buttons' icons are the first five."""
+        near the top that crosses at least seven things apart from the
+        background, the sixth of them wide (the five buttons' icons, the
+        address box, the go button)."""
         def find():
             x, y, w, h = editor.geometry()
             screen = editor.screen()
