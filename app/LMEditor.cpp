@@ -84,6 +84,8 @@ TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(pa
     // Shown at once, loaded when the engine starts (the start-page rule).
     BrowserPage1->Navigate(QUrl(m_addresses.site));
     ReadSettings();
+    // Typing goes to the page from the start, not to the tab strip.
+    Memo1->setFocus();
 }
 
 TForm1::~TForm1()

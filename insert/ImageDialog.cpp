@@ -63,6 +63,7 @@ void TImageDialog::PlaceRows(std::initializer_list<Row> rows)
     setTabOrder(previous, CheckBox2);
     setTabOrder(CheckBox2, Button1);
     setTabOrder(Button1, Button2);
+    SetInitialFocus(EditID);
 }
 
 QString TImageDialog::Format() const

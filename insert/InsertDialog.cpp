@@ -52,6 +52,8 @@ void TInsertDialog::InsertAndClose(const QString &text)
 
 void TInsertDialog::SetTabOrder(std::initializer_list<QWidget *> controls)
 {
+    if (controls.size() > 0)
+        SetInitialFocus(*controls.begin());
     QWidget *previous = nullptr;
     for (QWidget *control : controls) {
         if (previous)
@@ -61,6 +63,16 @@ void TInsertDialog::SetTabOrder(std::initializer_list<QWidget *> controls)
     if (previous)
         setTabOrder(previous, Button1);
     setTabOrder(Button1, Button2);
+}
+
+// The dialog opens with the cursor in its first field, its kept text
+// selected so that typing replaces it (the default button would otherwise
+// take the focus and swallow what the user types).
+void TInsertDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_initialFocus)
+        m_initialFocus->setFocus(Qt::TabFocusReason);
 }
 
 QLabel *TInsertDialog::NewLabel(const QString &text, const QRect &geometry)

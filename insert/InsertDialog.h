@@ -26,8 +26,12 @@ protected:
     // Puts text in place of the memo's selection and closes the dialog.
     void InsertAndClose(const QString &text);
 
-    // Makes Tab walk the given controls in order, then OK and Отмена.
+    // Makes Tab walk the given controls in order, then OK and Отмена; the
+    // first of them gets the focus whenever the dialog opens.
     void SetTabOrder(std::initializer_list<QWidget *> controls);
+    void SetInitialFocus(QWidget *control) { m_initialFocus = control; }
+
+    void showEvent(QShowEvent *event) override;
 
     QLabel *NewLabel(const QString &text, const QRect &geometry);
 
@@ -36,4 +40,5 @@ private slots:
 
 private:
     TMemo *m_memo;
+    QWidget *m_initialFocus = nullptr;
 };

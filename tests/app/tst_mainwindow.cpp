@@ -196,6 +196,7 @@ void TestMainWindow::browserToggle()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const int browserTab = form.PageControl1->indexOf(form.TabSheet3);
     QVERIFY(form.PageControl1->tabBar()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), form.Memo1);
     form.PageControl1->setCurrentIndex(browserTab);
 
     form.browser1->trigger();

@@ -505,20 +505,6 @@ class Editor:
         left, right = screen.runs(top + 1, x, x + w, white)[0]
         return left, top, right + 1, bottom + 1
 
-    def first_field(self, window):
-        """The middle of the topmost white field of a dialog, found on screen
-        once the dialog is drawn."""
-        def find():
-            x, y, w, h = self.geometry(window)
-            screen = self.screen()
-            for row in range(y, y + h):
-                fields = screen.runs(row, x, x + w, white, min_width=30)
-                if fields:
-                    first, last = fields[0]
-                    return (first + last) // 2, row + 4
-            return None
-        return wait_until(find, what="a field in the dialog")
-
     def click_memo(self):
         """Clicks into the memo below its text, as a person does before typing."""
         left, top, right, bottom = self.memo_area()
@@ -682,16 +668,12 @@ class TypicalUse(EditorTestCase):
     def test_picture_one_line_and_save(self):
         editor = self.editor()
         editor.start()
-        editor.click_memo()
-        editor.type_lines(*self.LINES)
+        editor.type_lines(*self.LINES)  # the memo has the focus from the start
         editor.key(*["shift+Left"] * len("Logo"))
         editor.key("ctrl+alt+i")
         # Three picture dialogs exist; the sized one is the visible "Рисунок".
-        picture = editor.dialog(r"^Рисунок$")
-        # The dialog opens with the focus on its buttons: click into the ID
-        # field, the topmost field.
-        editor.click(*editor.first_field(picture))
-        editor.type("5")
+        editor.dialog(r"^Рисунок$")
+        editor.type("5")  # the dialog opens in its ID field
         editor.key("Return")
         editor.wait_gone(r"^Рисунок$")
         editor.focus()

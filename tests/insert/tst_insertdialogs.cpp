@@ -162,6 +162,7 @@ private slots:
     void imageInitialValues();
     void imageFieldsRemembered_data();
     void imageFieldsRemembered();
+    void openWithTheFirstFieldFocused();
     void imageEnterPressesOk_data();
     void imageEnterPressesOk();
 
@@ -581,6 +582,22 @@ void TestInsertDialogs::imageFieldsRemembered()
     if (extra)
         QCOMPARE(extra->text(), QStringLiteral("kept"));
     QTest::mouseClick(dialog->Button2, Qt::LeftButton);
+}
+
+void TestInsertDialogs::openWithTheFirstFieldFocused()
+{
+    TMemo memo;
+    TImageWidthF image(&memo);
+    image.EditID->setText(QStringLiteral("77"));
+    Show(image);
+    QCOMPARE(QApplication::focusWidget(), image.EditID);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+    QCOMPARE(image.EditID->text(), QStringLiteral("5")); // the kept ID was selected
+    image.reject();
+
+    TRunLineF runLine(&memo);
+    Show(runLine);
+    QCOMPARE(QApplication::focusWidget(), runLine.EditText);
 }
 
 void TestInsertDialogs::imageEnterPressesOk_data()
