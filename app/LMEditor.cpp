@@ -6,9 +6,10 @@
 #include "editor/FindReplace.h"
 #include "editor/Memo.h"
 #include "markup/MarkupLexer.h"
+#include "options/OptionsForm.h"
+#include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
 #include "platform/ProductFolders.h"
-#include "options/OptionsForm.h"
 #include "platform/ThemeIcon.h"
 
 #include <QApplication>
@@ -140,6 +141,7 @@ void TForm1::CreateControls()
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setFixedHeight(19);
     const std::array<std::pair<int, Qt::Alignment>, 4> panels = {{
         {450, Qt::AlignLeft}, {30, Qt::AlignHCenter}, {30, Qt::AlignHCenter}, {50, Qt::AlignRight},
     }};
@@ -229,6 +231,7 @@ void TForm1::CreateMenus()
     insert->addSeparator();
     item(insert, N16, QStringLiteral("Бегущая строка..."), {}, &TForm1::N16Click);
     item(insert, N2, QStringLiteral("Обрыв строки"), QKeySequence(Qt::CTRL | Qt::Key_Return), &TForm1::N2Click);
+    N2->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     item(insert, N40, QStringLiteral("Горизонтальный разделитель"), {}, &TForm1::N40Click);
     item(insert, N32, QStringLiteral("Цвет..."), {}, &TForm1::N32Click,
          QIcon::fromTheme(QStringLiteral("color-picker")));
@@ -276,7 +279,7 @@ void TForm1::SetDocumentName(const QString &name)
 {
     m_documentName = name;
     const QString shown = name == UntitledName() ? name : QFileInfo(name).fileName();
-    setWindowTitle(shown + QStringLiteral(" - ") + QApplication::applicationDisplayName());
+    setWindowTitle(shown + QStringLiteral(" - ") + ApplicationTitle());
     StatusPanels[0]->setText(name);
 }
 

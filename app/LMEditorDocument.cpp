@@ -8,6 +8,7 @@
 #include "editor/Memo.h"
 #include "markup/Cp1251.h"
 #include "markup/PageFile.h"
+#include "platform/ApplicationTitle.h"
 #include "platform/Failure.h"
 
 #include <QApplication>
@@ -81,7 +82,7 @@ void LoadMemo(TMemo *memo, const QString &text, const QString &fileName)
         const qsizetype chunks = (text.size() + LoadChunk - 1) / LoadChunk;
         QProgressDialog progress(QStringLiteral("Открывается «%1»...").arg(fileName), QString(), 0, int(chunks),
                                  memo->window());
-        progress.setWindowTitle(QApplication::applicationDisplayName());
+        progress.setWindowTitle(ApplicationTitle());
         progress.setWindowModality(Qt::WindowModal);
         progress.setCancelButton(nullptr);
         progress.setMinimumDuration(300);
@@ -135,7 +136,7 @@ bool TForm1::MaybeSave()
 {
     if (!Memo1->document()->isModified())
         return true;
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+    QMessageBox box(QMessageBox::Question, ApplicationTitle(),
                     QStringLiteral("Сохранить изменения в «%1»?").arg(ShownName(m_documentName)),
                     QMessageBox::NoButton, this);
     QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);

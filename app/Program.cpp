@@ -13,6 +13,7 @@
 #include "nick/NickForm.h"
 #include "options/AboutForm.h"
 #include "options/OptionsForm.h"
+#include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
 #include "platform/ProductFolders.h"
 
@@ -79,7 +80,7 @@ void TProgram::Start(const std::function<void(int)> &progress)
     Windows &w = *m_windows;
 
     gauge(1);
-    QApplication::setApplicationDisplayName(QStringLiteral("Lumeridge Page Editor"));
+    QApplication::setApplicationName(ApplicationTitle());
     gauge(5);
     w.form1 = std::make_unique<TForm1>(SiteAddresses::Read(ProductFolders::SettingsFile()));
     Form1 = w.form1.get();

@@ -12,7 +12,6 @@ int main(int argc, char *argv[])
     // before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Lumeridge Page Editor"));
     QApplication::setOrganizationName(QStringLiteral("Kestrin SoftWare"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumeridge/icon.svg")));
     // Closing the main window ends the program, also while the modeless nick

@@ -1,5 +1,6 @@
 #include "options/AboutForm.h"
 
+#include "platform/ApplicationTitle.h"
 #include "platform/SystemColors.h"
 
 #include <QApplication>
@@ -304,5 +305,5 @@ void TAboutF::Button1Click()
 void TAboutF::Button2Click()
 {
     if (!Open(BugReportAddress()))
-        QMessageBox::information(this, QApplication::applicationDisplayName(), AutoMethodFailed);
+        QMessageBox::information(this, ApplicationTitle(), AutoMethodFailed);
 }

@@ -1,6 +1,7 @@
 #include "options/OptionsForm.h"
 
 #include "options/UserOptions.h"
+#include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
 
 #include <QApplication>
@@ -140,7 +141,7 @@ void TOptionsF::FormClose()
     if (!m_vault.IsNew(password) || m_vault.CanSave(password))
         return;
     m_toldNotSaved = true;
-    QMessageBox::warning(this, QApplication::applicationDisplayName(), PasswordNotSavedText());
+    QMessageBox::warning(this, ApplicationTitle(), PasswordNotSavedText());
 }
 
 void TOptionsF::CheckBox1Click()

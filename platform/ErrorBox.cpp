@@ -1,5 +1,6 @@
 #include "platform/ErrorBox.h"
 
+#include "platform/ApplicationTitle.h"
 #include "platform/Failure.h"
 
 #include <QApplication>
@@ -7,7 +8,7 @@
 
 void ShowErrorBox(const QString &text)
 {
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+    QMessageBox::critical(QApplication::activeWindow(), ApplicationTitle(), text);
 }
 
 void ReportException(const std::exception &error)

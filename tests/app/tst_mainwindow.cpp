@@ -306,7 +306,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Lumeridge Page Editor"));
     TestMainWindow test;
     return QTest::qExec(&test, argc, argv);
 }
