@@ -7,10 +7,9 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPlainTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextOption>
 #include <QTimer>
-
-#include <QTextBlock>
 
 #include <array>
 #include <functional>
@@ -62,7 +61,9 @@ public:
     // paragraph would be too small. The counter measures such blocks in the
     // background, a few milliseconds at a time, and stores their true counts
     // in the document, where the control's own line numbers (scroll bar,
-    // firstLineNumber()) find them.
+    // firstLineNumber()) find them. The one exception: a block of more than
+    // a quarter of a million characters is counted only once it is shown
+    // (measuring it would stop the program and take tens of megabytes).
     //
     // lineWidth is the width a line of the view is laid out to.
     void CountDisplayLines(qreal lineWidth);

@@ -3,6 +3,7 @@
 #include "editor/HighlightLayout.h"
 
 #include <QLabel>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -73,9 +74,9 @@ void TMemo::SetPositionDisplay(QLabel *linePanel, QLabel *columnPanel)
 // background pass (see THighlightLayout::CountDisplayLines), which goes
 // through the document a few milliseconds at a time after a load, a re-wrap
 // or a large paste. Until it has passed the caret, a long unseen paragraph
-// above it counts as one line; then the report is exact. The alternative,
-// laying out everything above the caret on demand, would make Ctrl+End on a
-// large page take seconds.
+// above it counts as one line; then the report is exact (so is the scroll
+// bar). The alternative, laying out everything above the caret on demand,
+// would make Ctrl+End on a large page take seconds.
 TMemo::CaretPlace TMemo::Caret()
 {
     const int position = textCursor().selectionStart();
@@ -231,9 +232,22 @@ void TMemo::InsertAtCaret(const QString &text)
 {
     if (isReadOnly())
         return;
+    // An edit block of its own: the document would otherwise merge
+    // insertions made one after the other into one undo step.
     QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
     cursor.insertText(text);
+    cursor.endEditBlock();
     setTextCursor(cursor);
+}
+
+// The keyboard's copy and cut and drag and drop take the selection as it
+// stands: Qt's own plain text would turn no-break spaces into blanks.
+QMimeData *TMemo::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    data->setText(SelectedText());
+    return data;
 }
 
 QString TMemo::SelectedText() const
