@@ -728,6 +728,9 @@ void TestDocument::editCommands()
 
     Run(form.copy1);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("два\u00A0три"));
+    QApplication::clipboard()->clear();
+    form.Memo1->copy(); // the memo's own copy, as Ctrl+C inside it
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("два\u00A0три"));
     Run(form.N17); // cut
     QCOMPARE(MemoText(form), QStringLiteral("один "));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("два\u00A0три"));

@@ -81,6 +81,7 @@ private slots:
     void fixedConstruct_data();
     void fixedConstruct();
     void lineBreakShortcut();
+    void eachInsertionIsItsOwnUndoStep();
     void colour();
     void readOnlyRefuses_data();
     void readOnlyRefuses();
@@ -360,6 +361,23 @@ void TestInsertCommands::lineBreakShortcut()
     SetMemo(QStringLiteral("ab"), 1, 1);
     QTest::keyClick(m_form->Memo1, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(m_form->Memo1->toPlainText(), QStringLiteral("a^br^b"));
+}
+
+// Insertions one after the other are not merged into one undo step: each
+// undo takes back exactly one.
+void TestInsertCommands::eachInsertionIsItsOwnUndoStep()
+{
+    SetMemo(QStringLiteral("ab"), 2, 2);
+    m_form->N2->trigger();
+    m_form->N40->trigger();
+    m_form->N2->trigger();
+    QCOMPARE(m_form->Memo1->toPlainText(), QStringLiteral("ab^br^^hr^^br^"));
+    m_form->Memo1->undo();
+    QCOMPARE(m_form->Memo1->toPlainText(), QStringLiteral("ab^br^^hr^"));
+    m_form->Memo1->undo();
+    QCOMPARE(m_form->Memo1->toPlainText(), QStringLiteral("ab^br^"));
+    m_form->Memo1->undo();
+    QCOMPARE(m_form->Memo1->toPlainText(), QStringLiteral("ab"));
 }
 
 // The chooser starts from the colour chosen last time, black at first, and
