@@ -9,6 +9,7 @@
 #include "options/OptionsForm.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
+#include "platform/Fonts.h"
 #include "platform/ProductFolders.h"
 #include "platform/ThemeIcon.h"
 
@@ -28,14 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFont Tahoma11()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(11);
-    return font;
-}
 
 // "Lucida Console" is missing on most Linux machines and fontconfig would
 // then pick a proportional font; DejaVu Sans Mono keeps the fallback
@@ -70,7 +63,7 @@ private:
 
 TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(parent), m_addresses(addresses)
 {
-    setFont(Tahoma11());
+    setFont(TahomaFont(11));
     resize(694, 544);
     CreateControls();
     CreateMenus();

@@ -1,5 +1,7 @@
 #include "app/SplashForm.h"
 
+#include "platform/Fonts.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,15 +10,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFont Tahoma(int pixelSize, bool bold = false)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 QLabel *CentredLabel(const QString &text, QWidget *parent)
 {
@@ -31,7 +24,7 @@ TSplashF::TSplashF(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Fra
 {
     setWindowTitle(QStringLiteral("Загрузка..."));
     setFixedSize(278, 168);
-    setFont(Tahoma(11));
+    setFont(TahomaFont(11));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(92, 136, 205)); // colour value 13469532
@@ -39,12 +32,12 @@ TSplashF::TSplashF(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Fra
     setPalette(pal);
 
     sLabelFX1 = CentredLabel(QStringLiteral("Kestrin SoftWare"), this);
-    sLabelFX1->setFont(Tahoma(19, true));
+    sLabelFX1->setFont(TahomaFont(19, true));
     sLabelFX1->setStyleSheet(QStringLiteral("color: red;"));
     Label1 = CentredLabel(QStringLiteral("представляет"), this);
     Label2 = CentredLabel(QStringLiteral("специально для Lumeridge"), this);
     sLabelFX2 = CentredLabel(QStringLiteral("Lumeridge VizeZevura"), this);
-    sLabelFX2->setFont(Tahoma(21, true));
+    sLabelFX2->setFont(TahomaFont(21, true));
     sLabelFX2->setStyleSheet(QStringLiteral("color: blue;"));
     auto *shadow = new QGraphicsDropShadowEffect(sLabelFX2);
     shadow->setColor(Qt::gray);

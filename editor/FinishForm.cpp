@@ -1,5 +1,7 @@
 #include "editor/FinishForm.h"
 
+#include "platform/Fonts.h"
+
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,10 +16,7 @@ TFinishF::TFinishF(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Преобразование"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(TahomaFont(11));
     setFixedSize(351, 112);
 
     Label1 = new QLabel(QStringLiteral("Готовый текст:"), this);

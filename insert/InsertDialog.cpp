@@ -1,6 +1,7 @@
 #include "insert/InsertDialog.h"
 
 #include "editor/Memo.h"
+#include "platform/Fonts.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,14 +12,6 @@ constexpr int ButtonWidth = 75;
 constexpr int ButtonHeight = 23;
 constexpr int Margin = 8;
 
-QFont DialogFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(11);
-    return font;
-}
-
 } // namespace
 
 TInsertDialog::TInsertDialog(TMemo *memo, const QString &caption, QSize clientSize, QWidget *parent)
@@ -26,7 +19,7 @@ TInsertDialog::TInsertDialog(TMemo *memo, const QString &caption, QSize clientSi
 {
     Q_ASSERT(memo);
     setWindowTitle(caption);
-    setFont(DialogFont());
+    setFont(TahomaFont(11));
     // A fixed border: no resizing, and no maximise button where the window
     // manager honours the hint.
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);

@@ -2,6 +2,7 @@
 
 #include "nick/NickColorButton.h"
 #include "nick/PreviewGuard.h"
+#include "platform/Fonts.h"
 #include "platform/SystemColors.h"
 
 #include <QFrame>
@@ -27,20 +28,12 @@ constexpr QSize BrowserSize(303, 59);
 
 const QString PreviewMimeType = QStringLiteral("text/html;charset=windows-1251");
 
-QFont Tahoma11()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(11);
-    return font;
-}
-
 } // namespace
 
 TNickF::TNickF(const QString &previewFile, QWidget *parent) : QDialog(parent), m_previewFile(previewFile)
 {
     setWindowTitle(QStringLiteral("Создание ника"));
-    setFont(Tahoma11());
+    setFont(TahomaFont(11));
     CreateControls();
 }
 

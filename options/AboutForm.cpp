@@ -1,6 +1,7 @@
 #include "options/AboutForm.h"
 
 #include "platform/ApplicationTitle.h"
+#include "platform/Fonts.h"
 #include "platform/SystemColors.h"
 
 #include <QApplication>
@@ -27,25 +28,6 @@ const QString BugBodyLineBreak = QStringLiteral("%0d");
 const QString BugBodyEnd = QStringLiteral("Мною была обнаружена ошибка. Адрес ошибки - ...");
 const QString AutoMethodFailed = QStringLiteral("Авто метод потерпел неудачу.");
 
-QFont DialogFont(const QString &family, const QString &fallback, int pixelSize, bool bold = false)
-{
-    QFont font;
-    font.setFamilies({family, fallback});
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-QFont CourierNew(int pixelSize, bool bold = false)
-{
-    return DialogFont(QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono"), pixelSize, bold);
-}
-
-QFont Tahoma(int pixelSize)
-{
-    return DialogFont(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), pixelSize);
-}
-
 QLabel *HeaderLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -68,7 +50,7 @@ QString WithoutScheme(const QString &address)
 TLinkLabel::TLinkLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
 {
     setTextFormat(Qt::PlainText);
-    QFont font = Tahoma(12);
+    QFont font = TahomaFont(12);
     font.setUnderline(true);
     setFont(font);
     setCursor(Qt::PointingHandCursor);
@@ -140,7 +122,7 @@ TAboutF::TAboutF(const SiteAddresses &addresses, QWidget *parent)
     : QDialog(parent), m_addresses(addresses), m_open(&QDesktopServices::openUrl)
 {
     setWindowTitle(QStringLiteral("О программе"));
-    setFont(Tahoma(11));
+    setFont(TahomaFont(11));
     setFixedSize(344, 197);
 
     auto *layout = new QVBoxLayout(this);
@@ -197,11 +179,11 @@ void TAboutF::CreateHeader()
     JvNavPanelHeader1 = new THeaderPanel(ToQColor(HeaderColorFrom), ToQColor(HeaderColorTo), this);
     JvNavPanelHeader1->setFixedHeight(49);
 
-    Label1 = HeaderLabel(QStringLiteral("Lumeridge"), CourierNew(24, true), Qt::white, JvNavPanelHeader1);
-    Label8 = HeaderLabel(QStringLiteral("Page Editor"), CourierNew(19), Qt::white, JvNavPanelHeader1);
-    Label2 = HeaderLabel(QStringLiteral("Версия 1.3"), CourierNew(12, true), Qt::black, JvNavPanelHeader1);
+    Label1 = HeaderLabel(QStringLiteral("Lumeridge"), CourierNewFont(24, true), Qt::white, JvNavPanelHeader1);
+    Label8 = HeaderLabel(QStringLiteral("Page Editor"), CourierNewFont(19), Qt::white, JvNavPanelHeader1);
+    Label2 = HeaderLabel(QStringLiteral("Версия 1.3"), CourierNewFont(12, true), Qt::black, JvNavPanelHeader1);
     Label2->setToolTip(QStringLiteral("Дата сборки - 9 ноября 2008"));
-    Label7 = HeaderLabel(QStringLiteral("Quilltag Lumeridge Edition"), CourierNew(12, true), Qt::black,
+    Label7 = HeaderLabel(QStringLiteral("Quilltag Lumeridge Edition"), CourierNewFont(12, true), Qt::black,
                          JvNavPanelHeader1);
 
     Image1 = new QLabel(JvNavPanelHeader1);

@@ -3,6 +3,7 @@
 #include "options/UserOptions.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
+#include "platform/Fonts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,22 +16,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QFont Tahoma11()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(11);
-    return font;
-}
-
-} // namespace
-
 TOptionsF::TOptionsF(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Настройки"));
-    setFont(Tahoma11());
+    setFont(TahomaFont(11));
 
     GroupBox1 = new QGroupBox(QStringLiteral("Персональня страница"), this);
     Label1 = new QLabel(QStringLiteral("Логин:"), GroupBox1);
