@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 // Members in creation order; the destructor destroys them in reverse.
 struct TProgram::Windows
@@ -70,6 +71,8 @@ void TProgram::Start(const std::function<void(int)> &progress)
 {
     auto splash = std::make_unique<TSplashF>();
     SplashF = splash.get();
+    // Also when a window's creation fails: the reference never outlives the splash.
+    const auto clearSplash = qScopeGuard([] { SplashF = nullptr; });
     splash->show();
     splash->repaint();
     const auto gauge = [&](int percent) {
@@ -123,6 +126,4 @@ void TProgram::Start(const std::function<void(int)> &progress)
     gauge(99);
 
     splash->hide();
-    splash.reset();
-    SplashF = nullptr;
 }

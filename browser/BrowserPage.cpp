@@ -253,6 +253,23 @@ QString TBrowserPage::ShownAddress(const QUrl &url) const
             return AddressUrl(PersonalAddress({login.login, stars})).toString() + shown.mid(personal.size());
         }
     }
+    // The engine may hand the address back rewritten (a default port dropped,
+    // "\" turned into "/"), which the text comparison above misses: compare
+    // host and decoded path as well, so the password never shows.
+    const QUrl site = AddressUrl(m_addresses.site);
+    const QString path = url.path(QUrl::FullyDecoded);
+    for (const SiteLogin &login : {m_lastPersonalLogin, CurrentLogin()}) {
+        QString password = login.password;
+        password.replace(u'\\', u'/');
+        const QString prefix = site.path(QUrl::FullyDecoded) + u'/' + login.login + u'-';
+        const qsizetype end = prefix.size() + password.size();
+        if (password.isEmpty() || url.host() != site.host() || !path.startsWith(prefix + password) ||
+            !EndsAtBoundary(path, end))
+            continue;
+        QUrl masked(url);
+        masked.setPath(prefix + QString(login.password.toUcs4().size(), u'*') + path.mid(end), QUrl::DecodedMode);
+        return masked.toString();
+    }
     return shown;
 }
 

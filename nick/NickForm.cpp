@@ -20,6 +20,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <limits>
+
 namespace {
 
 constexpr QSize ClientSize(321, 336);
@@ -62,6 +64,9 @@ void TNickF::CreateControls()
     Label2 = new QLabel(QStringLiteral("Таги:"), this);
     EditPreview = new QLineEdit(QStringLiteral("User:black:white;"), this);
     EditPreview->setReadOnly(true);
+    // A line edit cuts its text to 32767 characters by default; a nick code
+    // may be longer, and the counter and the copy must see all of it.
+    EditPreview->setMaxLength(std::numeric_limits<int>::max());
     QPalette white = EditPreview->palette();
     white.setColor(QPalette::Base, Qt::white);
     white.setColor(QPalette::Text, Qt::black);

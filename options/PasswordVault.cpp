@@ -67,16 +67,21 @@ JobOutcome RunJob(QKeychain::Job *job, std::chrono::milliseconds limit,
         if (harvest && outcome.error == QKeychain::NoError)
             outcome.data = harvest(finished);
     });
-    // Its expiry alone ends the wait below once time is up.
+    // A precise timer, restarted for what is left whenever it has fired: a
+    // coarse one may fire early, and the wait would then have nothing left
+    // to end it.
     QTimer wake;
     wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     const QDeadlineTimer deadline(limit);
-    wake.start(limit);
     job->start();
     // Not QEventLoop::exec(): it returns at once while the application is
     // quitting, and the options are saved just then.
-    while (!outcome.answered && !deadline.hasExpired())
+    while (!outcome.answered && !deadline.hasExpired()) {
+        if (!wake.isActive())
+            wake.start(std::max<qint64>(1, deadline.remainingTime()));
         loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    }
     return outcome;
 }
 

@@ -174,6 +174,7 @@ void TestBrowserPage::personalPage_data()
     QTest::newRow("login anna, six-letter password") << "anna" << "secret" << "/anna-secret" << "/anna-******";
     QTest::newRow("empty login and password") << "" << "" << "/-" << "/-";
     QTest::newRow("Cyrillic password") << "anna" << "пароль" << "/anna-пароль" << "/anna-******";
+    QTest::newRow("password with a backslash") << "anna" << "pa\\ss" << "/anna-pa\\ss" << "/anna-*****";
 }
 
 void TestBrowserPage::personalPage()

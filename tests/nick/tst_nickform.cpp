@@ -146,6 +146,7 @@ private slots:
     void upOnFirstAndDownOnLast();
     void deleteOnlySegment();
     void copyCode();
+    void longCodeIsNotCut();
     void closeKeepsSegments();
     void previewBrowserShowsPage();
     void browserBackground();
@@ -377,6 +378,25 @@ void TestNickForm::copyCode()
     QTest::mouseClick(f.Button2, Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("User:Black:White;"));
     QCOMPARE(f.EditPreview->selectedText(), QStringLiteral("User:Black:White;"));
+}
+
+// Two segments of 20000 characters: a code past a line edit's default limit
+// of 32767 characters, counted and shown whole.
+void TestNickForm::longCodeIsNotCut()
+{
+    ShowForm();
+    TNickF &f = *m_form;
+    const QString piece(20000, u'x');
+    QApplication::clipboard()->setText(piece);
+    ClickRow(f.Memo1, 0);
+    f.Edit1->selectAll();
+    QTest::keyClick(f.Edit1, Qt::Key_V, Qt::ControlModifier);
+    QTest::mouseClick(f.Button5, Qt::LeftButton);
+    QTest::keyClick(f.Edit1, Qt::Key_V, Qt::ControlModifier);
+    const QString code = piece + QStringLiteral(":Black:White;") + piece + QStringLiteral(":000000:FFFFFF;");
+    QCOMPARE(f.EditPreview->text().size(), code.size());
+    QCOMPARE(f.EditPreview->text(), code);
+    QCOMPARE(f.LabelCount->text(), QString::number(code.size()));
 }
 
 void TestNickForm::closeKeepsSegments()
