@@ -11,6 +11,7 @@
 #include "options/OptionsForm.h"
 #include "options/UserOptions.h"
 #include "platform/ProductFolders.h"
+#include "tests/common/UrlCatcher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,28 +48,6 @@ void StoreOptions(bool images, bool refreshBrowser)
 }
 
 } // namespace
-
-// Takes the addresses the program asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    UrlCatcher()
-    {
-        for (const char *scheme : {"http", "https", "mailto"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
-    }
-    ~UrlCatcher() override
-    {
-        for (const char *scheme : {"http", "https", "mailto"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> urls;
-
-public slots:
-    void Open(const QUrl &url) { urls << url; }
-};
 
 class TestBrowserWindow : public QObject
 {

@@ -1,6 +1,7 @@
 // The about dialog: texts, fonts and colours, link labels, and the addresses
 // it hands to the desktop (captured, never opened).
 #include "options/AboutForm.h"
+#include "tests/common/UrlCatcher.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -23,28 +24,6 @@ SiteAddresses TestAddresses()
 }
 
 } // namespace
-
-// Takes the addresses the dialog asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    UrlCatcher()
-    {
-        for (const char *scheme : {"http", "https", "mailto"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Open");
-    }
-    ~UrlCatcher() override
-    {
-        for (const char *scheme : {"http", "https", "mailto"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> urls;
-
-public slots:
-    void Open(const QUrl &url) { urls << url; }
-};
 
 class TestAbout : public QObject
 {
