@@ -50,16 +50,8 @@ std::unique_ptr<TInsertDialog> MakeDialog(Kind kind, TMemo *memo)
 
 std::unique_ptr<TImageDialog> MakeImageDialog(Kind kind, TMemo *memo)
 {
-    switch (kind) {
-    case Kind::Image:
-        return std::make_unique<TImageF>(memo);
-    case Kind::ImageWidth:
-        return std::make_unique<TImageWidthF>(memo);
-    case Kind::ImageLink:
-        return std::make_unique<TImageLinkF>(memo);
-    default:
-        return {};
-    }
+    Q_ASSERT(kind == Kind::Image || kind == Kind::ImageWidth || kind == Kind::ImageLink);
+    return std::unique_ptr<TImageDialog>(static_cast<TImageDialog *>(MakeDialog(kind, memo).release()));
 }
 
 // The field a picture dialog adds to the common ones.
