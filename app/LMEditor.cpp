@@ -1,6 +1,7 @@
 #include "app/LMEditor.h"
 
 #include "app/Globals.h"
+#include "app/PageDocument.h"
 #include "app/SettingsFile.h"
 #include "browser/BrowserPage.h"
 #include "editor/FindReplace.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -70,7 +70,9 @@ TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(pa
 
     // Creation step.
     ProductFolders::Prepare();
-    SetDocumentName(UntitledName());
+    m_document = new TPageDocument(Memo1->document(), this);
+    connect(m_document, &TPageDocument::FileNameChanged, this, &TForm1::DocumentFileNameChanged);
+    DocumentFileNameChanged();
     JvFindReplace1 = new TFindReplaceDialog(Memo1, TFindReplaceDialog::Kind::Find, this);
     JvFindReplace2 = new TFindReplaceDialog(Memo1, TFindReplaceDialog::Kind::Replace, this);
     PageControl1->setCurrentWidget(TabSheet2);
@@ -90,11 +92,6 @@ TForm1::~TForm1()
     } catch (const std::exception &error) {
         ReportException(error);
     }
-}
-
-QString TForm1::UntitledName()
-{
-    return QStringLiteral("Без имени.lm");
 }
 
 void TForm1::CreateControls()
@@ -268,14 +265,6 @@ void TForm1::CreateMenus()
             [this](const QPoint &pos) { PopupMenu1->exec(Memo1->mapToGlobal(pos)); });
 }
 
-void TForm1::SetDocumentName(const QString &name)
-{
-    m_documentName = name;
-    const QString shown = name == UntitledName() ? name : QFileInfo(name).fileName();
-    setWindowTitle(shown + QStringLiteral(" - ") + ApplicationTitle());
-    StatusPanels[0]->setText(name);
-}
-
 void TForm1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -289,11 +278,10 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    // Ignored first: a failed save throws past this handler, and the window
-    // must then stay open with its text.
-    event->ignore();
-    if (!MaybeSave())
+    if (!MaybeSave()) {
+        event->ignore();
         return;
+    }
     event->accept();
     QApplication::quit();
 }

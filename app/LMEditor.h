@@ -15,8 +15,10 @@ class QListWidget;
 class QMenu;
 class QTabWidget;
 class TBrowserPage;
+struct TDocumentResult;
 class TFindReplaceDialog;
 class TMemo;
+class TPageDocument;
 
 class TForm1 : public QMainWindow
 {
@@ -34,9 +36,8 @@ public:
 
     const SiteAddresses &Addresses() const { return m_addresses; }
 
-    // The name shown for an untitled document.
-    static QString UntitledName();
-    QString DocumentName() const { return m_documentName; }
+    // The page being edited: its name, modified state, loading and saving.
+    TPageDocument &Document() const { return *m_document; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -94,22 +95,22 @@ private slots:
     void N36Click();
     void about1Click();
 
+    void DocumentFileNameChanged();
+
 private:
     void CreateControls();
     void CreateMenus();
     void ReadSettings();
     void ApplyDisplayFlags();
-    void SetDocumentName(const QString &name);
     // Document commands (LMEditorDocument.cpp). Each returns false when the
-    // user cancelled; a failure throws.
+    // user cancelled or the file could not be written (the failure shown).
     bool MaybeSave();
     bool SaveDocument();
     bool SaveDocumentAs();
-    void WritePageFile(const QString &path);
-    void ReadPageFile(const QString &path);
+    bool ShowResult(const TDocumentResult &result);
 
     SiteAddresses m_addresses;
-    QString m_documentName;
+    TPageDocument *m_document = nullptr;
     TColor m_lastTextColor = clBlack;
     bool m_browserStartApplied = false;
 

@@ -3,38 +3,29 @@
 #include "app/LMEditor.h"
 
 #include "app/Globals.h"
+#include "app/PageDocument.h"
 #include "editor/FindReplace.h"
 #include "editor/FinishForm.h"
 #include "editor/Memo.h"
-#include "markup/Cp1251.h"
 #include "markup/PageFile.h"
 #include "platform/ApplicationTitle.h"
-#include "platform/Failure.h"
+#include "platform/ErrorBox.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTabWidget>
-#include <QTextBlock>
 
-#include <limits>
+#include <memory>
 
 namespace {
-
-// Text is put into the memo in pieces of this many characters, so that a
-// long page shows its progress while it loads.
-constexpr qsizetype LoadChunk = qsizetype(1) << 20;
-// From this size on a page loads with a progress window.
-constexpr qsizetype LargePage = 4 * LoadChunk;
 
 [[nodiscard]] auto BusyCursor()
 {
@@ -47,58 +38,6 @@ QStringList PageFileFilters()
     return {QStringLiteral("Текстовый файл Lumeridge (*.lm)"), QStringLiteral("Все файлы (*.*)")};
 }
 
-QString ShownName(const QString &documentName)
-{
-    return documentName == TForm1::UntitledName() ? documentName : QFileInfo(documentName).fileName();
-}
-
-// The memo's text, lines separated by "\n". The document's plain text would
-// turn no-break spaces into blanks; its raw text keeps every character.
-QString MemoText(const QTextDocument &document)
-{
-    return document.toRawText().replace(QChar::ParagraphSeparator, u'\n');
-}
-
-// A write that the disk cuts short reports no error of its own; the next
-// write of the rest fails with the reason (a full disk).
-bool WriteAll(QIODevice &device, QByteArrayView bytes)
-{
-    while (!bytes.isEmpty()) {
-        const qint64 written = device.write(bytes.data(), bytes.size());
-        if (written <= 0)
-            return false;
-        bytes = bytes.sliced(written);
-    }
-    return true;
-}
-
-// Replaces the memo's text and starts a fresh undo history.
-void LoadMemo(TMemo *memo, const QString &text, const QString &fileName)
-{
-    QTextDocument *document = memo->document();
-    if (text.size() < LargePage) {
-        memo->setPlainText(text);
-    } else {
-        const qsizetype chunks = (text.size() + LoadChunk - 1) / LoadChunk;
-        QProgressDialog progress(QStringLiteral("Открывается «%1»...").arg(fileName), QString(), 0, int(chunks),
-                                 memo->window());
-        progress.setWindowTitle(ApplicationTitle());
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setCancelButton(nullptr);
-        progress.setMinimumDuration(300);
-        document->setUndoRedoEnabled(false);
-        memo->clear();
-        QTextCursor cursor(document);
-        for (qsizetype i = 0; i < chunks; ++i) {
-            cursor.insertText(QStringView(text).mid(i * LoadChunk, LoadChunk).toString());
-            progress.setValue(int(i + 1));
-        }
-        document->setUndoRedoEnabled(true);
-        memo->moveCursor(QTextCursor::Start);
-    }
-    document->setModified(false);
-}
-
 } // namespace
 
 // Files.
@@ -109,8 +48,8 @@ QString TForm1::AskOpenFileName()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(PageFileFilters());
-    if (m_documentName != UntitledName())
-        dialog.setDirectory(QFileInfo(m_documentName).absolutePath());
+    if (!m_document->IsUntitled())
+        dialog.setDirectory(QFileInfo(m_document->FileName()).absolutePath());
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
@@ -123,21 +62,45 @@ QString TForm1::AskSaveFileName()
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(PageFileFilters());
     dialog.setDefaultSuffix(QStringLiteral("lm"));
-    if (m_documentName != UntitledName())
-        dialog.selectFile(m_documentName);
+    if (!m_document->IsUntitled())
+        dialog.selectFile(m_document->FileName());
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
+}
+
+void TForm1::DocumentFileNameChanged()
+{
+    setWindowTitle(m_document->ShownName() + QStringLiteral(" - ") + ApplicationTitle());
+    StatusPanels[0]->setText(m_document->FileName());
+}
+
+// Shows what a load or save came to; true when it was done. A character
+// that cannot be saved is selected in the memo, so the user sees it.
+bool TForm1::ShowResult(const TDocumentResult &result)
+{
+    if (result.Done())
+        return true;
+    if (result.status == TDocumentResult::Status::Unencodable) {
+        QTextCursor cursor(Memo1->document());
+        cursor.setPosition(int(result.position));
+        cursor.setPosition(int(result.position + result.length), QTextCursor::KeepAnchor);
+        PageControl1->setCurrentWidget(TabSheet2);
+        Memo1->setTextCursor(cursor);
+        Memo1->ensureCursorVisible();
+    }
+    ShowErrorBox(result.message);
+    return false;
 }
 
 // Asks before unsaved changes would be dropped. True when the command may go
 // on: nothing to save, "Нет", or "Да" and the page was saved.
 bool TForm1::MaybeSave()
 {
-    if (!Memo1->document()->isModified())
+    if (!m_document->IsModified())
         return true;
     QMessageBox box(QMessageBox::Question, ApplicationTitle(),
-                    QStringLiteral("Сохранить изменения в «%1»?").arg(ShownName(m_documentName)),
+                    QStringLiteral("Сохранить изменения в «%1»?").arg(m_document->ShownName()),
                     QMessageBox::NoButton, this);
     QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
@@ -152,11 +115,10 @@ bool TForm1::MaybeSave()
 
 bool TForm1::SaveDocument()
 {
-    if (m_documentName != UntitledName()) {
-        WritePageFile(m_documentName);
-        return true;
-    }
-    return SaveDocumentAs();
+    if (m_document->IsUntitled())
+        return SaveDocumentAs();
+    const auto busy = BusyCursor();
+    return ShowResult(m_document->Save());
 }
 
 bool TForm1::SaveDocumentAs()
@@ -164,71 +126,14 @@ bool TForm1::SaveDocumentAs()
     const QString path = AskSaveFileName();
     if (path.isEmpty())
         return false;
-    WritePageFile(path);
-    SetDocumentName(QFileInfo(path).absoluteFilePath());
-    return true;
-}
-
-void TForm1::WritePageFile(const QString &path)
-{
     const auto busy = BusyCursor();
-    const QString text = MemoText(*Memo1->document());
-
-    // Windows-1251 would write such a character as "?": refuse, and show it.
-    if (const qsizetype bad = FirstNonCp1251(text); bad >= 0) {
-        const QChar c = text[bad];
-        const qsizetype length = c.isHighSurrogate() && bad + 1 < text.size() && text[bad + 1].isLowSurrogate() ? 2 : 1;
-        const char32_t code = length == 2 ? QChar::surrogateToUcs4(c, text[bad + 1]) : c.unicode();
-        QTextCursor cursor(Memo1->document());
-        cursor.setPosition(int(bad));
-        const QTextBlock block = cursor.block();
-        cursor.setPosition(int(bad + length), QTextCursor::KeepAnchor);
-        PageControl1->setCurrentWidget(TabSheet2);
-        Memo1->setTextCursor(cursor);
-        Memo1->ensureCursorVisible();
-        throw Failure(QStringLiteral("Символ «%1» (U+%2) в строке %3, столбце %4 нельзя записать в кодировке "
-                                     "Windows-1251.\nФайл не сохранён: замените или удалите этот символ.")
-                          .arg(text.mid(bad, length), QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
-                          .arg(block.blockNumber() + 1)
-                          .arg(bad - block.position() + 1));
-    }
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !WriteAll(file, PageFileBytes(text)) ||
-        !file.commit())
-        throw Failure(QStringLiteral("Не удалось сохранить файл «%1».\n%2")
-                          .arg(QDir::toNativeSeparators(path), file.errorString()));
-    Memo1->document()->setModified(false);
-}
-
-void TForm1::ReadPageFile(const QString &path)
-{
-    const auto busy = BusyCursor();
-    const auto failure = [&path](const QString &reason) {
-        return Failure(QStringLiteral("Не удалось открыть файл «%1».\n%2").arg(QDir::toNativeSeparators(path), reason));
-    };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw failure(file.errorString());
-    // The memo counts its characters in int.
-    if (file.size() >= std::numeric_limits<int>::max())
-        throw failure(QStringLiteral("Файл слишком велик для редактора."));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw failure(file.errorString());
-    file.close();
-    const QString text = PageFileText(bytes);
-    bytes.clear();
-    LoadMemo(Memo1, text, QFileInfo(path).fileName());
+    return ShowResult(m_document->SaveAs(path));
 }
 
 void TForm1::new1Click()
 {
-    if (!MaybeSave())
-        return;
-    Memo1->clear();
-    Memo1->document()->setModified(false);
-    SetDocumentName(UntitledName());
+    if (MaybeSave())
+        m_document->New();
 }
 
 void TForm1::open1Click()
@@ -238,8 +143,22 @@ void TForm1::open1Click()
     const QString path = AskOpenFileName();
     if (path.isEmpty())
         return;
-    ReadPageFile(path);
-    SetDocumentName(QFileInfo(path).absoluteFilePath());
+    const auto busy = BusyCursor();
+    // A large page loads in parts behind a progress window.
+    std::unique_ptr<QProgressDialog> progress;
+    const auto report = [&](int done, int total) {
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(
+                QStringLiteral("Открывается «%1»...").arg(QFileInfo(path).fileName()), QString(), 0, total, this);
+            progress->setWindowTitle(ApplicationTitle());
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setCancelButton(nullptr);
+            progress->setMinimumDuration(300);
+        }
+        progress->setValue(done);
+    };
+    if (ShowResult(m_document->Load(path, report)))
+        Memo1->moveCursor(QTextCursor::Start);
 }
 
 void TForm1::save1Click()
@@ -261,7 +180,7 @@ void TForm1::N25Click()
     {
         const auto busy = BusyCursor();
         FinishF->Edit1->clear();
-        FinishF->Edit1->setText(OneLinePage(MemoText(*Memo1->document())));
+        FinishF->Edit1->setText(OneLinePage(m_document->Text()));
     }
     FinishF->exec();
 }
@@ -327,7 +246,7 @@ void TForm1::replace1Click()
 // with the caret at its end and nothing selected.
 void TForm1::N5Click()
 {
-    const QString text = MemoText(*Memo1->document());
+    const QString text = m_document->Text();
     if (!text.isEmpty())
         QApplication::clipboard()->setText(text);
     Memo1->moveCursor(QTextCursor::End);

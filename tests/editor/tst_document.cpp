@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/Globals.h"
 #include "app/LMEditor.h"
+#include "app/PageDocument.h"
 #include "editor/FindReplace.h"
 #include "editor/FinishForm.h"
 #include "editor/Memo.h"
@@ -15,9 +16,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -92,61 +92,6 @@ void SetMemoText(TForm1 &form, const QString &text)
     form.Memo1->InsertAtCaret(text);
 }
 
-QByteArray EveryByte()
-{
-    QByteArray bytes;
-    for (int b = 0; b < 256; ++b)
-        bytes.append(static_cast<char>(b));
-    return bytes;
-}
-
-// True when this process reads files whatever their permissions say (an
-// administrator), so permission cases cannot be made here.
-bool PermissionsIgnored()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("probe"));
-    WriteBytes(path, "x");
-    QFile::setPermissions(path, QFileDevice::Permissions());
-    QFile probe(path);
-    return probe.open(QIODevice::ReadOnly);
-}
-
-// A small tmpfs at folder, unmounted when the returned guard goes. Empty
-// when this machine does not let the test mount one.
-struct Mount
-{
-    QString folder;
-    ~Mount()
-    {
-        if (!folder.isEmpty())
-            QProcess::execute(QStringLiteral("umount"), {folder});
-    }
-};
-
-std::unique_ptr<Mount> MountTmpfs(const QString &folder, const QString &options)
-{
-    QDir().mkpath(folder);
-    QProcess mount;
-    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
-                                          QStringLiteral("tmpfs"), folder});
-    if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
-        return nullptr;
-    auto guard = std::make_unique<Mount>();
-    guard->folder = folder;
-    return guard;
-}
-
-// The platform's own text for a failed read of path.
-QString ReadErrorText(const QString &path)
-{
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly))
-        return probe.errorString();
-    probe.readAll();
-    return probe.errorString();
-}
-
 } // namespace
 
 class TestDocument : public QObject
@@ -164,12 +109,9 @@ private slots:
     void saveAfterOpenWritesWithoutDialog();
     void saveAsWritesPageFile();
     void fileDialogs();
-    void bytesSurviveOpenAndSave_data();
-    void bytesSurviveOpenAndSave();
-    void openFailureKeepsDocument_data();
-    void openFailureKeepsDocument();
-    void saveFailureKeepsFile_data();
-    void saveFailureKeepsFile();
+    void largePageOpensAtItsStart();
+    void failureShownKeepsCaption_data();
+    void failureShownKeepsCaption();
     void unencodableCharacterRefused_data();
     void unencodableCharacterRefused();
     void saveQuestion_data();
@@ -227,7 +169,7 @@ void TestDocument::newDocumentAfterQuestion()
     buttons.sort();
     QCOMPARE(buttons, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}));
     QCOMPARE(MemoText(form), QString());
-    QCOMPARE(form.DocumentName(), Untitled);
+    QCOMPARE(form.Document().FileName(), Untitled);
     QCOMPARE(form.windowTitle(), Untitled + TitleSuffix);
     QCOMPARE(form.StatusPanels[0]->text(), Untitled);
     QVERIFY(!form.Memo1->document()->isModified());
@@ -242,7 +184,7 @@ void TestDocument::openShowsNameAndPath()
     form.openAnswers << path;
     Run(form.open1);
     QCOMPARE(MemoText(form), QStringLiteral("^br^\nПривет"));
-    QCOMPARE(form.DocumentName(), path);
+    QCOMPARE(form.Document().FileName(), path);
     QCOMPARE(form.windowTitle(), QStringLiteral("страница.lm") + TitleSuffix);
     QCOMPARE(form.StatusPanels[0]->text(), path);
     QVERIFY(!form.Memo1->document()->isModified());
@@ -258,7 +200,7 @@ void TestDocument::openCancelledChangesNothing()
     Run(form.open1);
     QCOMPARE(form.openAsked, 1);
     QCOMPARE(MemoText(form), QStringLiteral("текст"));
-    QCOMPARE(form.DocumentName(), Untitled);
+    QCOMPARE(form.Document().FileName(), Untitled);
     QCOMPARE(form.windowTitle(), Untitled + TitleSuffix);
 }
 
@@ -268,7 +210,7 @@ void TestDocument::saveUntitledAsksForName()
     SetMemoText(form, QStringLiteral("abc"));
     Run(form.save1);
     QCOMPARE(form.saveAsked, 1);
-    QCOMPARE(form.DocumentName(), Untitled);
+    QCOMPARE(form.Document().FileName(), Untitled);
     QCOMPARE(form.windowTitle(), Untitled + TitleSuffix);
     QVERIFY(form.Memo1->document()->isModified());
     QVERIFY(QDir(m_dir->path()).isEmpty());
@@ -286,7 +228,7 @@ void TestDocument::saveAfterOpenWritesWithoutDialog()
     QCOMPARE(form.saveAsked, 0);
     QCOMPARE(ReadBytes(path), QByteArray("\xed\xee\xe2\xfb\xe9\r\n\xf2\xe5\xea\xf1\xf2"));
     QVERIFY(!form.Memo1->document()->isModified());
-    QCOMPARE(form.DocumentName(), path);
+    QCOMPARE(form.Document().FileName(), path);
 }
 
 void TestDocument::saveAsWritesPageFile()
@@ -297,7 +239,7 @@ void TestDocument::saveAsWritesPageFile()
     form.saveAnswers << path;
     Run(form.saveas1);
     QCOMPARE(ReadBytes(path), QByteArray("^br^\r\nabc\r\n"));
-    QCOMPARE(form.DocumentName(), path);
+    QCOMPARE(form.Document().FileName(), path);
     QCOMPARE(form.windowTitle(), QStringLiteral("новая.lm") + TitleSuffix);
     QCOMPARE(form.StatusPanels[0]->text(), path);
     QVERIFY(!form.Memo1->document()->isModified());
@@ -334,7 +276,7 @@ void TestDocument::fileDialogs()
     QVERIFY(confirmsOverwrite);
     const QString saved = Path(QStringLiteral("страница.lm"));
     QCOMPARE(ReadBytes(saved), QByteArray("abc"));
-    QCOMPARE(form.DocumentName(), saved);
+    QCOMPARE(form.Document().FileName(), saved);
 
     const QString other = Path(QStringLiteral("other.lm"));
     WriteBytes(other, "other");
@@ -349,168 +291,65 @@ void TestDocument::fileDialogs()
     Run(form.open1);
     QCOMPARE(filters.size(), 2);
     QCOMPARE(MemoText(form), QStringLiteral("other"));
-    QCOMPARE(form.DocumentName(), other);
+    QCOMPARE(form.Document().FileName(), other);
 }
 
-void TestDocument::bytesSurviveOpenAndSave_data()
+// A page large enough to load in parts behind the progress window.
+void TestDocument::largePageOpensAtItsStart()
 {
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QByteArray>("saved");
-
-    QByteArray noBreaks = EveryByte();
-    noBreaks.remove(13, 1).remove(10, 1);
-    QByteArray everyByteNormalized = EveryByte();
-    everyByteNormalized.replace("\n\v\f\r", "\r\n\v\f\r\n");
-
-    QTest::newRow("every byte value, line ends become CR LF") << EveryByte() << everyByteNormalized;
-    QTest::newRow("every byte value with CR LF lines") << noBreaks + "\r\n" + noBreaks + "\r\n"
-                                                       << noBreaks + "\r\n" + noBreaks + "\r\n";
-    QTest::newRow("NUL bytes") << QByteArray("a\0b\0\0\r\n\0", 8) << QByteArray("a\0b\0\0\r\n\0", 8);
-    QTest::newRow("CR-only lines") << QByteArray("one\rtwo\r\rthree\r") << QByteArray("one\r\ntwo\r\n\r\nthree\r\n");
-    QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc\rd\n\re") << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\ne");
-    QTest::newRow("no-break space and Cyrillic") << QByteArray("\xa0\xdf\xa0\xb8") << QByteArray("\xa0\xdf\xa0\xb8");
-
-    QByteArray longLine(1 << 20, 'w');
-    for (qsizetype i = 5; i < longLine.size(); i += 7)
-        longLine[i] = ' ';
-    QTest::newRow("single 1 MB line") << longLine << longLine;
-
-    // Large enough to load in pieces behind the progress window.
     QByteArray large;
-    const QByteArray line = noBreaks.left(90) + "\r\n";
     while (large.size() < 9 * (1 << 20))
-        large += line;
-    QTest::newRow("9 MB page") << large << large;
-}
-
-void TestDocument::bytesSurviveOpenAndSave()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(QByteArray, saved);
-    const QString path = Path(QStringLiteral("page.lm"));
-    WriteBytes(path, file);
+        large += "^br^ line of the page\r\n";
+    const QString path = Path(QStringLiteral("large.lm"));
+    WriteBytes(path, large);
     TestForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.openAnswers << path;
     Run(form.open1);
     QCOMPARE(m_watcher->boxes.size(), 0);
-    QCOMPARE(form.DocumentName(), path);
-    Run(form.save1);
-    QCOMPARE(m_watcher->boxes.size(), 0);
-    const QByteArray written = ReadBytes(path);
-    QCOMPARE(written.size(), saved.size());
-    QVERIFY(written == saved);
+    QCOMPARE(form.Memo1->document()->characterCount() - 1, large.size() - large.count('\r'));
+    QCOMPARE(form.Memo1->textCursor().position(), 0);
+    QVERIFY(!form.Memo1->document()->isModified());
+    QVERIFY(!form.Memo1->document()->isUndoAvailable());
+    QVERIFY(form.findChildren<QProgressDialog *>().isEmpty());
 }
 
-void TestDocument::openFailureKeepsDocument_data()
+// The document's failures reach the user in the error box; the caption and
+// the name panel keep the page that was there (the failures themselves are
+// the document's, tested with it).
+void TestDocument::failureShownKeepsCaption_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("directory chosen as the file") << QStringLiteral("directory");
-    QTest::newRow("missing file") << QStringLiteral("missing");
-    QTest::newRow("file without read permission") << QStringLiteral("unreadable");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("open of a missing file") << QStringLiteral("open");
+    QTest::newRow("save as into a missing folder") << QStringLiteral("save as");
 }
 
-void TestDocument::openFailureKeepsDocument()
+void TestDocument::failureShownKeepsCaption()
 {
-    QFETCH(QString, kind);
-    QString bad = Path(QStringLiteral("bad.lm"));
-    if (kind == QStringLiteral("directory")) {
-        QVERIFY(QDir().mkpath(bad));
-    } else if (kind == QStringLiteral("unreadable")) {
-        WriteBytes(bad, "secret");
-        QFile::setPermissions(bad, QFileDevice::Permissions());
-        if (PermissionsIgnored())
-            QSKIP("This process has administrator rights and reads any file");
-    }
+    QFETCH(QString, command);
     const QString good = Path(QStringLiteral("good.lm"));
     WriteBytes(good, "good\r\ntext");
-
+    const QString bad = Path(QStringLiteral("no such folder/bad.lm"));
     TestForm form;
-    form.openAnswers << good << bad;
+    form.openAnswers << good;
     Run(form.open1);
+    SetMemoText(form, QStringLiteral("good\ntext, changed"));
+    (command == QStringLiteral("open") ? form.openAnswers : form.saveAnswers) << bad;
+    if (command == QStringLiteral("open"))
+        m_watcher->Answer(QStringLiteral("Нет"));
     m_watcher->Expect([](QWidget *widget) { qobject_cast<QDialog *>(widget)->reject(); });
-    Run(form.open1);
+    Run(command == QStringLiteral("open") ? form.open1 : form.saveas1);
 
-    QCOMPARE(m_watcher->boxes.size(), 1);
-    const QString text = m_watcher->boxes[0].text;
-    QVERIFY2(text.startsWith(QStringLiteral("Не удалось открыть файл «%1».\n").arg(QDir::toNativeSeparators(bad))),
-             qPrintable(text));
-    const QString platformText = ReadErrorText(bad);
-    QVERIFY(!platformText.isEmpty());
-    QVERIFY2(text.endsWith(platformText), qPrintable(text + QStringLiteral(" / ") + platformText));
-    QCOMPARE(MemoText(form), QStringLiteral("good\ntext"));
-    QCOMPARE(form.DocumentName(), good);
+    const QString expected = command == QStringLiteral("open") ? QStringLiteral("Не удалось открыть файл «%1».\n")
+                                                               : QStringLiteral("Не удалось сохранить файл «%1».\n");
+    QVERIFY(!m_watcher->boxes.isEmpty());
+    const QString text = m_watcher->boxes.last().text;
+    QVERIFY2(text.startsWith(expected.arg(QDir::toNativeSeparators(bad))), qPrintable(text));
+    QCOMPARE(MemoText(form), QStringLiteral("good\ntext, changed"));
+    QCOMPARE(form.Document().FileName(), good);
     QCOMPARE(form.windowTitle(), QStringLiteral("good.lm") + TitleSuffix);
     QCOMPARE(form.StatusPanels[0]->text(), good);
-}
-
-void TestDocument::saveFailureKeepsFile_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("directory chosen as the file") << QStringLiteral("directory");
-    QTest::newRow("missing folder") << QStringLiteral("missing");
-    QTest::newRow("folder without write permission") << QStringLiteral("unwritable");
-    QTest::newRow("full disk") << QStringLiteral("full");
-}
-
-void TestDocument::saveFailureKeepsFile()
-{
-    QFETCH(QString, kind);
-    QString target = Path(QStringLiteral("target.lm"));
-    QString text = QStringLiteral("новый текст");
-    std::unique_ptr<Mount> mount;
-    if (kind == QStringLiteral("directory")) {
-        QVERIFY(QDir().mkpath(target));
-    } else if (kind == QStringLiteral("missing")) {
-        target = Path(QStringLiteral("no such folder/target.lm"));
-    } else if (kind == QStringLiteral("unwritable")) {
-        const QString folder = Path(QStringLiteral("locked"));
-        if (!PermissionsIgnored()) {
-            QVERIFY(QDir().mkpath(folder));
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        } else {
-            // An administrator writes into any folder; a read-only file
-            // system refuses even him.
-            mount = MountTmpfs(folder, QStringLiteral("ro,size=64k"));
-            if (!mount)
-                QSKIP("This process has administrator rights and cannot mount a read-only file system here");
-        }
-        target = folder + QStringLiteral("/target.lm");
-    } else if (kind == QStringLiteral("full")) {
-        const QString folder = Path(QStringLiteral("disk"));
-        mount = MountTmpfs(folder, QStringLiteral("size=64k"));
-        if (!mount)
-            QSKIP("Mounting a small tmpfs, to fill it, is not allowed here");
-        target = folder + QStringLiteral("/target.lm");
-        WriteBytes(target, "old");
-        text = QString(100, u'ж').append(u'\n').repeated(2000);
-    }
-    const auto restore = qScopeGuard([this] {
-        QFile::setPermissions(Path(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                  QFileDevice::ExeOwner);
-    });
-    const QByteArray before = QFileInfo(target).isFile() ? ReadBytes(target) : QByteArray();
-    const QStringList entriesBefore = QDir(QFileInfo(target).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden);
-
-    TestForm form;
-    SetMemoText(form, text);
-    form.saveAnswers << target;
-    m_watcher->Expect([](QWidget *widget) { qobject_cast<QDialog *>(widget)->reject(); });
-    Run(form.save1);
-
-    QCOMPARE(m_watcher->boxes.size(), 1);
-    const QStringList lines = m_watcher->boxes[0].text.split(u'\n');
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], QStringLiteral("Не удалось сохранить файл «%1».").arg(QDir::toNativeSeparators(target)));
-    // The platform's reason, not the file device's placeholder.
-    QVERIFY(!lines[1].isEmpty());
-    QVERIFY(lines[1] != QFile().errorString());
-    QCOMPARE(form.DocumentName(), Untitled);
-    QCOMPARE(form.windowTitle(), Untitled + TitleSuffix);
-    QVERIFY(form.Memo1->document()->isModified());
-    QCOMPARE(MemoText(form), text);
-    if (QFileInfo(target).isFile())
-        QCOMPARE(ReadBytes(target), before);
-    QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden), entriesBefore);
 }
 
 void TestDocument::unencodableCharacterRefused_data()
@@ -560,10 +399,10 @@ void TestDocument::unencodableCharacterRefused()
     QVERIFY(form.Memo1->document()->isModified());
     if (named) {
         QCOMPARE(ReadBytes(path), QByteArray("old"));
-        QCOMPARE(form.DocumentName(), path);
+        QCOMPARE(form.Document().FileName(), path);
     } else {
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(form.DocumentName(), Untitled);
+        QCOMPARE(form.Document().FileName(), Untitled);
     }
 }
 
@@ -630,10 +469,10 @@ void TestDocument::saveQuestion()
     }
     if (command == QStringLiteral("new")) {
         QCOMPARE(MemoText(form), QString());
-        QCOMPARE(form.DocumentName(), Untitled);
+        QCOMPARE(form.Document().FileName(), Untitled);
     } else if (command == QStringLiteral("open")) {
         QCOMPARE(MemoText(form), QStringLiteral("other"));
-        QCOMPARE(form.DocumentName(), other);
+        QCOMPARE(form.Document().FileName(), other);
     } else {
         QVERIFY(!form.isVisible());
     }
@@ -684,7 +523,7 @@ void TestDocument::undoBackToSavedTextAsksNothing()
     QVERIFY(!form.Memo1->document()->isModified());
     Run(form.new1);
     QCOMPARE(m_watcher->boxes.size(), 0);
-    QCOMPARE(form.DocumentName(), Untitled);
+    QCOMPARE(form.Document().FileName(), Untitled);
 }
 
 void TestDocument::undoIsMultiLevelAndFreshAfterOpen()
@@ -757,7 +596,7 @@ void TestDocument::editCommands()
     // Clear keeps the document name and can be taken back.
     Run(form.clear1);
     QCOMPARE(MemoText(form), QString());
-    QCOMPARE(form.DocumentName(), Untitled);
+    QCOMPARE(form.Document().FileName(), Untitled);
     Run(form.undo1);
     QCOMPARE(MemoText(form), text);
 
