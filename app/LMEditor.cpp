@@ -87,11 +87,9 @@ TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(pa
 TForm1::~TForm1()
 {
     BrowserPage1->Stop();
-    try {
-        FormDestroy();
-    } catch (const std::exception &error) {
-        ReportException(error);
-    }
+    // The close path: a settings file that cannot be written is reported,
+    // and the program still ends.
+    RunCommand([this] { FormDestroy(); });
 }
 
 void TForm1::CreateControls()
@@ -148,7 +146,8 @@ void TForm1::CreateMenus()
                              void (TForm1::*slot)(), const QIcon &icon = {}) {
         action = menu->addAction(icon, caption);
         action->setShortcut(shortcut);
-        connect(action, &QAction::triggered, this, slot);
+        // Every command's failures are shown where it runs.
+        connect(action, &QAction::triggered, this, [this, slot] { RunCommand([this, slot] { (this->*slot)(); }); });
     };
     const auto check = [&item](QMenu *menu, QAction *&action, const QString &caption, bool checked,
                                void (TForm1::*slot)()) {

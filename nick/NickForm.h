@@ -77,6 +77,7 @@ private:
     void CreateControls();
     void FormShow();
     void CreatePreviewBrowser();
+    void Refresh();
     void ShowSegments();
     void ShowPreview();
 

@@ -67,13 +67,8 @@ TOptionsF::TOptionsF(QWidget *parent) : QDialog(parent)
 
 TOptionsF::~TOptionsF()
 {
-    if (!m_created)
-        return;
-    try {
-        FormDestroy();
-    } catch (const std::exception &error) {
-        ReportException(error);
-    }
+    if (m_created)
+        RunCommand([this] { FormDestroy(); });
 }
 
 QString TOptionsF::PasswordNotSavedText()

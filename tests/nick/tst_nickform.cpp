@@ -2,7 +2,7 @@
 // colour buttons, clipboard and the preview page in its browser.
 #include "nick/NickColorButton.h"
 #include "nick/NickForm.h"
-#include "platform/Failure.h"
+#include "tests/common/ModalWatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -498,14 +498,15 @@ void TestNickForm::writeFailureKeepsShownPage()
     ClickRow(f.Memo1, 0);
     f.Edit1->setText(QStringLiteral("Bob"));
     QSignalSpy load(f.WebBrowser1, &QWebEngineView::loadFinished);
-    bool failed = false;
-    try {
-        emit f.Edit1->textEdited(f.Edit1->text());
-    } catch (const Failure &failure) {
-        failed = true;
-        QVERIFY2(failure.text().contains(QDir::toNativeSeparators(f.PreviewFile())), qPrintable(failure.text()));
-    }
-    QVERIFY(failed);
+    // The failure is shown where the edit is handled; nothing is thrown.
+    ModalWatcher watcher;
+    watcher.Reject();
+    emit f.Edit1->textEdited(f.Edit1->text());
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    const QString failure = watcher.boxes[0].text;
+    QVERIFY2(failure.contains(QDir::toNativeSeparators(f.PreviewFile())), qPrintable(failure));
+    QVERIFY2(watcher.Unexpected().isEmpty(), qPrintable(watcher.Unexpected().join(u'\n')));
     QCOMPARE(f.EditPreview->text(), QStringLiteral("Bob:Black:White;"));
     QCOMPARE(f.LabelCount->text(), QStringLiteral("16"));
     QCOMPARE(f.LabelPreview->text(), QStringLiteral("Bob"));
