@@ -7,7 +7,6 @@
 #include "editor/FindReplace.h"
 #include "editor/Memo.h"
 #include "markup/MarkupLexer.h"
-#include "options/OptionsForm.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
@@ -15,7 +14,6 @@
 #include "platform/ThemeIcon.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDialog>
 #include <QGuiApplication>
@@ -271,7 +269,7 @@ void TForm1::showEvent(QShowEvent *event)
     // from the task bar must not stop a page the user is loading.
     if (!m_browserStartApplied) {
         m_browserStartApplied = true;
-        BrowserPage1->ApplyStartPageRule(OptionsF && OptionsF->CheckBox2->isChecked());
+        BrowserPage1->ApplyStartPageRule();
     }
 }
 
@@ -334,11 +332,11 @@ void TForm1::ReadSettings()
 {
     const EditorSettings s = SettingsFile::Read(ProductFolders::SettingsFile());
 
-    // Sizes are clamped so that a damaged file cannot make the window
-    // unusably small or larger than all screens together.
+    // The file's values are already in their limits; the window must also
+    // not be larger than all screens together.
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    const int width = std::clamp(s.width, 120, std::max(120, desktop.width()));
-    const int height = std::clamp(s.height, 90, std::max(90, desktop.height()));
+    const int width = std::min(s.width, std::max(120, desktop.width()));
+    const int height = std::min(s.height, std::max(90, desktop.height()));
     move(s.left, s.top);
     resize(width, height);
     // A position outside every screen (a monitor since removed) would put the
@@ -357,8 +355,7 @@ void TForm1::ReadSettings()
     browser1->setChecked(s.browser);
     ApplyDisplayFlags();
 
-    const int pointSize = s.fontSize >= 1 && s.fontSize <= 500 ? s.fontSize : EditorSettings{}.fontSize;
-    Memo1->setFont(MemoFont(s.fontName, pointSize));
+    Memo1->setFont(MemoFont(s.fontName, s.fontSize));
 }
 
 void TForm1::ApplyDisplayFlags()
