@@ -74,7 +74,8 @@ TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(pa
     JvFindReplace1 = new TFindReplaceDialog(Memo1, TFindReplaceDialog::Kind::Find, this);
     JvFindReplace2 = new TFindReplaceDialog(Memo1, TFindReplaceDialog::Kind::Replace, this);
     PageControl1->setCurrentWidget(TabSheet2);
-    Memo1->SetPositionDisplay(StatusPanels[1], StatusPanels[2]);
+    connect(Memo1, &TMemo::CaretMoved, this, &TForm1::Memo1CaretMoved);
+    Memo1->CaretPositionReport();
     // Shown at once, loaded when the engine starts (the start-page rule).
     BrowserPage1->Navigate(QUrl(m_addresses.site));
     ReadSettings();
@@ -281,6 +282,12 @@ void TForm1::closeEvent(QCloseEvent *event)
     }
     event->accept();
     QApplication::quit();
+}
+
+void TForm1::Memo1CaretMoved(int line, int column)
+{
+    StatusPanels[1]->setText(QString::number(line));
+    StatusPanels[2]->setText(QString::number(column));
 }
 
 void TForm1::close1Click()
