@@ -55,7 +55,7 @@ PageEncoding GuessPageEncoding(QByteArrayView bytes)
         const qsizetype length = SequenceLength(data + at, size - at);
         if (length == 0)
             return PageEncoding::Cp1251;
-        if (length == 2 && data[at] == 0xC2 && data[at + 1] < 0xA0)
+        if (length == 2 && data[at] == 0xC2 && data[at + 1] < 0xA0) // U+0080..U+009F
             return PageEncoding::Cp1251;
         nonAscii = nonAscii || length > 1;
         at += length;

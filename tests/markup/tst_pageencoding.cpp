@@ -88,7 +88,7 @@ void TestPageEncoding::guess_data()
     QTest::newRow("Windows-1251 page holding UTF-8 mojibake")
         << EncodeCp1251(DecodeCp1251(hello)) << PageEncoding::Utf8;
     QTest::newRow("UTF-8 cut inside the last letter") << hello.chopped(1) << PageEncoding::Cp1251;
-    QTest::newRow("UTF-8 lead byte before ASCII") << QByteArray("\xD0" "abc") << PageEncoding::Cp1251;
+    QTest::newRow("UTF-8 lead byte before ASCII") << QByteArray("\xD0") + "abc" << PageEncoding::Cp1251;
     QTest::newRow("three-byte sequence cut short") << QByteArray("\xE2\x80") << PageEncoding::Cp1251;
     QTest::newRow("four-byte sequence cut short") << QByteArray("\xF0\x9F\x98") << PageEncoding::Cp1251;
     QTest::newRow("lone continuation byte") << QByteArray("a\x80") << PageEncoding::Cp1251;
@@ -145,7 +145,7 @@ void TestPageEncoding::utf8Text_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::newRow("empty file") << QByteArray() << QString();
-    QTest::newRow("byte-order mark dropped") << QByteArray("\xEF\xBB\xBF" "a") << QStringLiteral("a");
+    QTest::newRow("byte-order mark dropped") << QByteArray("\xEF\xBB\xBF") + "a" << QStringLiteral("a");
     QTest::newRow("only the first byte-order mark dropped")
         << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") << QString(QChar(0xFEFF));
     QTest::newRow("Cyrillic") << QStringLiteral("Ёлка и ёж").toUtf8() << QStringLiteral("Ёлка и ёж");
