@@ -435,7 +435,7 @@ private:
         const qsizetype parameters = parts.size() - 1;
         if (parameters != RunningLineParameters) {
             Problem(head.span, MarkupProblemKind::FieldCount,
-                    QStringLiteral("В бегущей строке %1 параметров через «:» вместо 5: она пишется "
+                    QStringLiteral("Неверное число параметров бегущей строки через «:»: %1 вместо 5; она пишется "
                                    "^run:тип:фон:направление:продолжительность:цвет^текст^")
                         .arg(parameters));
         } else {
