@@ -38,7 +38,7 @@ QStringList PageCheckReport(const QString &fileName, QStringView page)
     QStringList lines;
     lines.reserve(check.Problems().size());
     for (const MarkupProblem &problem : check.Problems()) {
-        const TextPoint at = check.Text().PointAt(problem.span.start);
+        const TextPoint at = check.Lines().PointAt(problem.span.start);
         // One multi-argument arg(): a "%1" in a file name must stay as it is.
         lines.append(QStringLiteral("%1:%2:%3: %4")
                          .arg(fileName, QString::number(at.line + 1), QString::number(at.column + 1), problem.message));

@@ -173,26 +173,120 @@ struct WindowSink
     }
 };
 
-// Left to right over the one-line text, from caret to caret: plain text
-// needs no work, so the cost is a scan for "^" plus the constructs.
+// Left to right from caret to caret: plain text needs no work, so the cost
+// is a scan for "^" plus the constructs. Line ends are not part of the page
+// the site gets: a construct is read in a window reaching as far as its
+// last possible "^", and when a line end falls inside the window the window
+// is read from a copy without line ends, positions mapped back.
 template <class Sink>
 class Parser
 {
 public:
-    Parser(QStringView text, Sink &sink) : m_s(text), m_n(text.size()), m_sink(sink) {}
+    Parser(QStringView page, Sink &sink) : m_page(page), m_sink(sink) {}
 
     void Run()
     {
+        const qsizetype n = m_page.size();
+        m_nextNewline = m_page.indexOf(u'\n');
         qsizetype pos = 0;
-        while (pos < m_n) {
-            const qsizetype caret = m_s.indexOf(Caret, pos);
+        while (pos < n) {
+            const qsizetype caret = CaretsFrom(pos);
             if (caret < 0)
                 break;
-            pos = Construct(caret);
+            if (m_nextNewline >= 0 && m_nextNewline < caret)
+                m_nextNewline = m_page.indexOf(u'\n', caret);
+            const int needed = CaretsNeeded(caret);
+            const qsizetype windowEnd = m_aheadCount > needed ? m_ahead[needed] + 1 : n;
+            m_base = caret;
+            m_breaks.clear();
+            if (m_nextNewline >= 0 && m_nextNewline < windowEnd) {
+                m_buffer.clear();
+                qsizetype from = caret;
+                for (qsizetype newline = m_nextNewline; newline >= 0 && newline < windowEnd;
+                     newline = m_page.indexOf(u'\n', from)) {
+                    m_buffer.append(m_page.sliced(from, newline - from));
+                    m_breaks.append(m_buffer.size());
+                    from = newline + 1;
+                }
+                m_buffer.append(m_page.sliced(from, windowEnd - from));
+                m_s = m_buffer;
+            } else {
+                m_s = m_page.sliced(caret, windowEnd - caret);
+            }
+            m_n = m_s.size();
+            pos = Construct(0);
         }
     }
 
 private:
+    static constexpr int Lookahead = 5; // the caret and four after it
+
+    // Fills m_ahead with the first caret at or after pos and those after it,
+    // each character scanned once over the whole run. -1 when none is left.
+    qsizetype CaretsFrom(qsizetype pos)
+    {
+        int keep = 0;
+        while (keep < m_aheadCount && m_ahead[keep] < pos)
+            ++keep;
+        std::copy(m_ahead + keep, m_ahead + m_aheadCount, m_ahead);
+        m_aheadCount -= keep;
+        while (m_aheadCount < Lookahead && !m_exhausted) {
+            const qsizetype from = m_aheadCount > 0 ? m_ahead[m_aheadCount - 1] + 1 : pos;
+            const qsizetype caret = m_page.indexOf(Caret, from);
+            if (caret < 0)
+                m_exhausted = true;
+            else
+                m_ahead[m_aheadCount++] = caret;
+        }
+        return m_aheadCount > 0 ? m_ahead[0] : -1;
+    }
+
+    // How many carets after the one at caret its construct may use, from a
+    // look at its head: a window that reaches no further is less often
+    // copied for a line end in it. A head across lines gets the most.
+    int CaretsNeeded(qsizetype caret) const
+    {
+        if (m_aheadCount < 2)
+            return Lookahead - 1;
+        const qsizetype headEnd = m_ahead[1];
+        if (m_nextNewline >= 0 && m_nextNewline < headEnd)
+            return Lookahead - 1;
+        const QStringView head = m_page.sliced(caret + 1, headEnd - caret - 1);
+        const qsizetype colon = head.indexOf(Colon);
+        const QStringView key = colon < 0 ? head : head.first(colon);
+        if (SameWord(key, u"url"))
+            return 4; // ^url^ADDRESS^FORMATID^NAME^
+        if (SameWord(key, u"br") || SameWord(key, u"hr") || SameWord(key, u"u"))
+            return 1;
+        const qsizetype letters = LeadingLetters(head);
+        if (letters == 1 && (SameWord(head.first(1), u"r") || SameWord(head.first(1), u"f")))
+            return 1;
+        return 2; // pictures and running lines: the head, then the text
+    }
+
+    // A window position to a page position: each line end taken out before
+    // it moves it on by one.
+    qsizetype ToPage(qsizetype local) const
+    {
+        qsizetype page = m_base + local;
+        for (qsizetype b : m_breaks) {
+            if (b > local)
+                break;
+            ++page;
+        }
+        return page;
+    }
+
+    MarkupSpan ToPage(MarkupSpan local) const
+    {
+        if (m_breaks.isEmpty())
+            return {m_base + local.start, local.length};
+        const qsizetype start = ToPage(local.start);
+        if (local.length == 0)
+            return {start, 0};
+        return {start, ToPage(local.end() - 1) + 1 - start};
+    }
+
     struct Field
     {
         MarkupSpan span;
@@ -233,13 +327,23 @@ private:
     {
         m_e.span.length = end - m_e.span.start;
         m_e.broken = !m_problems.isEmpty();
+        for (MarkupSpan *span : {&m_e.span, &m_e.keyword, &m_e.format, &m_e.id, &m_e.width, &m_e.address, &m_e.login,
+                                 &m_e.text, &m_e.type, &m_e.background, &m_e.direction, &m_e.duration,
+                                 &m_e.foreground}) {
+            if (span->length > 0 || span == &m_e.span)
+                *span = ToPage(*span);
+            else
+                *span = MarkupSpan();
+        }
         m_sink.Element(m_e);
         std::stable_sort(m_problems.begin(), m_problems.end(),
                          [](const MarkupProblem &a, const MarkupProblem &b) { return a.span.start < b.span.start; });
-        for (MarkupProblem &p : m_problems)
+        for (MarkupProblem &p : m_problems) {
+            p.span = ToPage(p.span);
             m_sink.Problem(std::move(p));
+        }
         m_problems.clear();
-        return end;
+        return m_e.span.end();
     }
 
     qsizetype FinishAfter(const Field &last)
@@ -298,8 +402,8 @@ private:
                 return Picture(head);
         }
         // Read as text: the next "^" may well open a construct.
-        m_sink.Problem({{caret, 1}, MarkupProblemKind::StrayCaret, QStringLiteral("Знак «^» не открывает ни одной конструкции")});
-        return caret + 1;
+        m_sink.Problem({{m_base, 1}, MarkupProblemKind::StrayCaret, QStringLiteral("Знак «^» не открывает ни одной конструкции")});
+        return m_base + 1;
     }
 
     qsizetype Link(const Field &head, bool hasColon)
@@ -470,9 +574,19 @@ private:
         return FinishAfter(text2);
     }
 
-    QStringView m_s;
-    qsizetype m_n;
+    QStringView m_page;
     Sink &m_sink;
+    qsizetype m_ahead[Lookahead] = {};
+    int m_aheadCount = 0;
+    bool m_exhausted = false;
+    qsizetype m_nextNewline = -1; // the first line end at or after the caret being read, -1 for none
+
+    // The window being read: a view of the page, or a copy without line ends.
+    QStringView m_s;
+    qsizetype m_n = 0;
+    qsizetype m_base = 0;            // page position of the window's start
+    QVarLengthArray<qsizetype, 8> m_breaks; // window positions that had a line end before them
+    QString m_buffer;
     MarkupElement m_e;
     QList<MarkupProblem> m_problems; // of the construct being read, flushed in order
 };
@@ -540,78 +654,55 @@ QList<MarkupProblem> CheckMarkup(QStringView oneLine)
     return problems;
 }
 
-PageText::PageText(QStringView page)
+PageLines::PageLines(QStringView page) : m_size(page.size())
 {
-    m_joined.reserve(page.size());
     qsizetype from = 0;
     for (;;) {
-        m_lineStarts.push_back(m_joined.size());
+        m_lineStarts.push_back(from);
         const qsizetype end = page.indexOf(u'\n', from);
-        m_joined.append(page.sliced(from, (end < 0 ? page.size() : end) - from));
         if (end < 0)
             break;
         from = end + 1;
     }
 }
 
-qsizetype PageText::LineLength(int line) const
+qsizetype PageLines::LineLength(int line) const
 {
     const size_t next = size_t(line) + 1;
-    return (next < m_lineStarts.size() ? m_lineStarts[next] : m_joined.size()) - m_lineStarts[size_t(line)];
+    return (next < m_lineStarts.size() ? m_lineStarts[next] - 1 : m_size) - m_lineStarts[size_t(line)];
 }
 
-TextPoint PageText::PointAt(qsizetype joined) const
+TextPoint PageLines::PointAt(qsizetype position) const
 {
-    joined = std::clamp<qsizetype>(joined, 0, m_joined.size());
-    const auto after = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), joined);
+    position = std::clamp<qsizetype>(position, 0, m_size);
+    const auto after = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), position);
     const int line = int(after - m_lineStarts.begin()) - 1;
-    return {line, joined - m_lineStarts[size_t(line)]};
+    return {line, position - m_lineStarts[size_t(line)]};
 }
 
-qsizetype PageText::JoinedPosition(int line, qsizetype column) const
+qsizetype PageLines::Position(int line, qsizetype column) const
 {
     line = std::clamp(line, 0, LineCount() - 1);
     return LineStart(line) + std::clamp<qsizetype>(column, 0, LineLength(line));
 }
 
-qsizetype PageText::PagePosition(qsizetype joined) const
+QList<LineSpan> PageLines::SplitByLines(MarkupSpan span) const
 {
-    const TextPoint point = PointAt(joined);
-    return LineStart(point.line) + point.line + point.column;
-}
-
-qsizetype PageText::JoinedFromPage(qsizetype page) const
-{
-    // Line L starts at LineStart(L) + L in the page: one "\n" per earlier line.
-    int low = 0;
-    int high = LineCount() - 1;
-    while (low < high) {
-        const int middle = (low + high + 1) / 2;
-        if (LineStart(middle) + middle <= page)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    return JoinedPosition(low, page - LineStart(low) - low);
-}
-
-QList<LineSpan> PageText::SplitByLines(MarkupSpan joined) const
-{
-    const TextPoint first = PointAt(joined.start);
-    if (joined.length <= 0)
+    const TextPoint first = PointAt(span.start);
+    if (span.length <= 0)
         return {{first.line, first.column, 0}};
     QList<LineSpan> pieces;
-    for (int line = first.line; line < LineCount() && LineStart(line) < joined.end(); ++line) {
+    for (int line = first.line; line < LineCount() && LineStart(line) < span.end(); ++line) {
         const qsizetype start = LineStart(line);
-        const qsizetype from = std::max(start, joined.start);
-        const qsizetype to = std::min(start + LineLength(line), joined.end());
+        const qsizetype from = std::max(start, span.start);
+        const qsizetype to = std::min(start + LineLength(line), span.end());
         if (to > from)
             pieces.append({line, from - start, to - from});
     }
     return pieces;
 }
 
-PageCheck::PageCheck(QStringView page) : m_text(page), m_problems(CheckMarkup(m_text.Joined()))
+PageCheck::PageCheck(QStringView page) : m_lines(page), m_problems(CheckMarkup(page))
 {
     for (const MarkupProblem &p : m_problems)
         m_longestProblem = std::max(m_longestProblem, p.span.length);
@@ -619,10 +710,10 @@ PageCheck::PageCheck(QStringView page) : m_text(page), m_problems(CheckMarkup(m_
 
 QList<LineProblem> PageCheck::ProblemsOnLine(int line) const
 {
-    if (line < 0 || line >= m_text.LineCount())
+    if (line < 0 || line >= m_lines.LineCount())
         return {};
-    const qsizetype start = m_text.LineStart(line);
-    const qsizetype end = start + m_text.LineLength(line);
+    const qsizetype start = m_lines.LineStart(line);
+    const qsizetype end = start + m_lines.LineLength(line);
     QList<LineProblem> found;
     if (end == start)
         return found;
@@ -648,12 +739,12 @@ qsizetype PageCheck::NextProblem(qsizetype from) const
     return it == m_problems.end() ? 0 : it - m_problems.begin();
 }
 
-QList<MarkupSpan> ReaderTextSpans(QStringView oneLine, const MarkupParse &parse)
+QList<MarkupSpan> ReaderTextSpans(QStringView text, const MarkupParse &parse)
 {
     QList<MarkupSpan> spans;
     qsizetype pos = 0;
     for (const MarkupElement &e : parse.elements) {
-        AppendPlainReaderText(oneLine, pos, e.span.start, spans);
+        AppendPlainReaderText(text, pos, e.span.start, spans);
         switch (e.kind) {
         case MarkupElementKind::Link:
         case MarkupElementKind::Picture:
@@ -667,19 +758,21 @@ QList<MarkupSpan> ReaderTextSpans(QStringView oneLine, const MarkupParse &parse)
         }
         pos = e.span.end();
     }
-    AppendPlainReaderText(oneLine, pos, oneLine.size(), spans);
+    AppendPlainReaderText(text, pos, text.size(), spans);
     return spans;
 }
 
 QList<MarkupSpan> ReaderTextRanges(QStringView page)
 {
-    const PageText text(page);
-    const QList<MarkupSpan> joined = ReaderTextSpans(text.Joined(), ParseMarkup(text.Joined()));
+    const PageLines lines(page);
     QList<MarkupSpan> ranges;
-    ranges.reserve(joined.size());
-    for (const MarkupSpan &span : joined) {
-        for (const LineSpan &piece : text.SplitByLines(span))
-            ranges.append({text.LineStart(piece.line) + piece.line + piece.column, piece.length});
+    for (const MarkupSpan &span : ReaderTextSpans(page, ParseMarkup(page))) {
+        if (page.sliced(span.start, span.length).contains(u'\n')) {
+            for (const LineSpan &piece : lines.SplitByLines(span))
+                ranges.append({lines.LineStart(piece.line) + piece.column, piece.length});
+        } else {
+            ranges.append(span);
+        }
     }
     return ranges;
 }

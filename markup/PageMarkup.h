@@ -3,8 +3,9 @@
 // the author meant, with Russian messages.
 //
 // The site gets a page as one line (the one-line conversion joins lines with
-// nothing between them), so a construct may run across lines. Parsing works
-// on that joined text; PageText maps its positions back to lines and columns.
+// nothing between them), so a construct may run across lines: the parser
+// reads a page's "\n"-separated text as if the line ends were not there, and
+// gives positions in that text, which PageLines turns into lines and columns.
 //
 // Everything here is a pure function of its input or an immutable value, so a
 // parse can run on a snapshot of the text in a worker thread while the user
@@ -17,9 +18,8 @@
 
 #include <vector>
 
-// A range of text: start and length in characters. Which text it counts in
-// (the joined one-line text or a page's "\n"-separated text) is said where a
-// range is given out.
+// A range of a page's text: start and length in characters, line ends
+// included when it runs across lines.
 struct MarkupSpan
 {
     qsizetype start = 0;
@@ -41,8 +41,9 @@ enum class MarkupElementKind : quint8 {
     RunningLine, // ^run:TYPE:BACKGROUND:DIRECTION:DURATION:FOREGROUND^TEXT^
 };
 
-// One construct of the page. Spans count in the text that was parsed; a field
-// the construct does not have is an empty span at 0.
+// One construct of the page. A field that is empty or that the construct
+// does not have is an empty span at 0. A field across lines holds the "\n":
+// its value is its text without them.
 struct MarkupElement
 {
     MarkupElementKind kind = MarkupElementKind::LineBreak;
@@ -91,20 +92,21 @@ struct MarkupParse
     QList<MarkupProblem> problems; // in text order (by start)
 };
 
-// Parses one-line markup (the joined page). Keywords, formats, running-line
-// types and directions are matched ignoring the case of A-Z, as the
-// highlighter does. A "^" that opens nothing is reported and read as text;
-// the parse goes on at the next "^". Empty text gives an empty parse.
-MarkupParse ParseMarkup(QStringView oneLine);
+// Parses a page ("\n"-separated; a single line is a page too), its line ends
+// read as absent. Keywords, formats, running-line types and directions are
+// matched ignoring the case of A-Z, as the highlighter does. A "^" that opens
+// nothing is reported and read as text; the parse goes on at the next "^".
+// Empty text gives an empty parse.
+MarkupParse ParseMarkup(QStringView page);
 
 // The same, keeping only the elements and problems that touch keep: the
 // whole text is still read (a construct may open far before keep), but a
 // part of a huge page costs no more memory than the part.
-MarkupParse ParseMarkup(QStringView oneLine, MarkupSpan keep);
+MarkupParse ParseMarkup(QStringView page, MarkupSpan keep);
 
 // The problems alone, as ParseMarkup finds them, without keeping elements:
 // what an editor runs after every edit.
-QList<MarkupProblem> CheckMarkup(QStringView oneLine);
+QList<MarkupProblem> CheckMarkup(QStringView page);
 
 // A line and a column, both from 0. Columns count characters of the line.
 struct TextPoint
@@ -123,35 +125,31 @@ struct LineSpan
     friend bool operator==(const LineSpan &, const LineSpan &) = default;
 };
 
-// A page's "\n"-separated text and its one-line form side by side: joined
-// positions to lines and columns and back. A trailing "\n" gives a last empty
-// line, as an editor shows it.
-class PageText
+// The lines of a page's "\n"-separated text: positions to lines and columns
+// and back. A trailing "\n" gives a last empty line, as an editor shows it.
+// Holds only where lines start, not the text.
+class PageLines
 {
 public:
-    PageText() : PageText(QStringView()) {}
-    explicit PageText(QStringView page);
+    PageLines() : PageLines(QStringView()) {}
+    explicit PageLines(QStringView page);
 
-    QStringView Joined() const { return m_joined; }
     int LineCount() const { return int(m_lineStarts.size()); }
-    qsizetype LineStart(int line) const { return m_lineStarts[size_t(line)]; } // joined position
-    qsizetype LineLength(int line) const;
+    qsizetype LineStart(int line) const { return m_lineStarts[size_t(line)]; }
+    qsizetype LineLength(int line) const; // without its "\n"
 
-    // The line and column of a joined position; a position between two lines
-    // belongs to the later, non-empty one; the end belongs to the last line.
-    TextPoint PointAt(qsizetype joined) const;
-    // The joined position of a line and column; the column is clamped to the line.
-    qsizetype JoinedPosition(int line, qsizetype column) const;
-    // The same position in the "\n"-separated text.
-    qsizetype PagePosition(qsizetype joined) const;
-    qsizetype JoinedFromPage(qsizetype page) const;
-    // The pieces of a joined range line by line; empty lines inside it give
-    // nothing; an empty range gives one empty piece where it stands.
-    QList<LineSpan> SplitByLines(MarkupSpan joined) const;
+    // The line and column of a position; a "\n" is at the end of its line.
+    TextPoint PointAt(qsizetype position) const;
+    // The position of a line and column; the column is clamped to the line.
+    qsizetype Position(int line, qsizetype column) const;
+    // The pieces of a range line by line, line ends left out; empty lines
+    // inside it give nothing; an empty range gives one empty piece where it
+    // stands.
+    QList<LineSpan> SplitByLines(MarkupSpan span) const;
 
 private:
-    QString m_joined;
-    std::vector<qsizetype> m_lineStarts; // joined position where each line starts
+    qsizetype m_size = 0;
+    std::vector<qsizetype> m_lineStarts;
 };
 
 // A problem's piece on one line, with the problem's index.
@@ -163,7 +161,8 @@ struct LineProblem
     friend bool operator==(const LineProblem &, const LineProblem &) = default;
 };
 
-// What the editor keeps of a check: the page's line map and its problems.
+// What the editor keeps of a check: the page's line map and its problems,
+// positions in the page's text (block N of the editor is line N).
 // Build it from a snapshot of the page (a QString copy is one) in a worker
 // thread, hand it to the user-interface thread, and ask it per shown line.
 class PageCheck
@@ -172,19 +171,19 @@ public:
     PageCheck() = default;
     explicit PageCheck(QStringView page);
 
-    const PageText &Text() const { return m_text; }
+    const PageLines &Lines() const { return m_lines; }
     const QList<MarkupProblem> &Problems() const { return m_problems; }
 
     // The problems that touch the line, each cut to it; a line count past the
     // last gives nothing.
     QList<LineProblem> ProblemsOnLine(int line) const;
-    // The index of the first problem starting at the joined position from or
+    // The index of the first problem starting at the page position from or
     // later, going on from the top of the page after the last; -1 when there
     // is none. To step past a selected problem, pass its start + 1.
     qsizetype NextProblem(qsizetype from) const;
 
 private:
-    PageText m_text;
+    PageLines m_lines;
     QList<MarkupProblem> m_problems;
     qsizetype m_longestProblem = 0;
 };
@@ -198,6 +197,6 @@ private:
 // far as that line shows them.
 QList<MarkupSpan> ReaderTextRanges(QStringView page);
 
-// The same over a parsed one-line text, in its positions, in text order; the
-// pieces of a line come from PageText::SplitByLines.
-QList<MarkupSpan> ReaderTextSpans(QStringView oneLine, const MarkupParse &parse);
+// The same from a parse of page, in page order; a range may run across a
+// line end here (PageLines::SplitByLines cuts it).
+QList<MarkupSpan> ReaderTextSpans(QStringView page, const MarkupParse &parse);

@@ -44,6 +44,8 @@ void AppendEscaped(QString &out, QStringView text)
         case 0: // not allowed in an HTML document
             out += QChar(0xFFFD);
             break;
+        case u'\n': // the site gets the lines joined
+            break;
         default:
             out += c;
         }
@@ -142,6 +144,14 @@ public:
 private:
     QStringView At(MarkupSpan span) const { return m_s.sliced(span.start, span.length); }
 
+    // A field's value: its text without the line ends it may run across.
+    QString Value(MarkupSpan span) const
+    {
+        QString value = At(span).toString();
+        value.remove(u'\n');
+        return value;
+    }
+
     // The anchor goes before whatever holds the caret.
     void CaretMark(qsizetype from, qsizetype to)
     {
@@ -202,24 +212,24 @@ private:
             m_out += QStringLiteral("<hr>\n");
             break;
         case MarkupElementKind::Link:
-            OpenLink(At(e.address));
+            OpenLink(Value(e.address));
             AppendEscaped(m_out, e.text.length > 0 ? At(e.text) : At(e.address));
             m_out += QStringLiteral("</a>");
             break;
         case MarkupElementKind::UserLink:
-            Anchor(u"lm-user", UserPageAddress(m_site, At(e.login)), At(e.login));
+            Anchor(u"lm-user", UserPageAddress(m_site, Value(e.login)), Value(e.login));
             break;
         case MarkupElementKind::RubricLink:
-            Anchor(u"lm-rubric", RubricAddress(m_site, At(e.id)), QStringLiteral("Рубрика ") + At(e.id).toString());
+            Anchor(u"lm-rubric", RubricAddress(m_site, Value(e.id)), QStringLiteral("Рубрика ") + Value(e.id));
             break;
         case MarkupElementKind::FileLink:
-            Anchor(u"lm-file", FileAddress(m_site, At(e.id)), QStringLiteral("Файл ") + At(e.id).toString());
+            Anchor(u"lm-file", FileAddress(m_site, Value(e.id)), QStringLiteral("Файл ") + Value(e.id));
             break;
         case MarkupElementKind::Picture:
             Picture(e);
             break;
         case MarkupElementKind::PictureLink:
-            OpenLink(At(e.address));
+            OpenLink(Value(e.address));
             Picture(e);
             m_out += QStringLiteral("</a>");
             break;
@@ -253,7 +263,7 @@ private:
         m_out += QStringLiteral("<span class=\"lm-picture\"");
         if (e.sized) {
             const qsizetype width =
-                std::clamp(DigitsValue(At(e.width), WidestPicture), NarrowestPicture, WidestPicture);
+                std::clamp(DigitsValue(Value(e.width), WidestPicture), NarrowestPicture, WidestPicture);
             m_out += QStringLiteral(" style=\"width:%1px\"").arg(width);
         }
         m_out += QStringLiteral("><span class=\"lm-picture-info\">");
@@ -273,15 +283,15 @@ private:
 
     void RunningLine(const MarkupElement &e)
     {
-        const qsizetype tenths = DigitsValue(At(e.duration), LongestPassTenths);
-        const bool toRight = SameAscii(At(e.direction), u"right");
+        const qsizetype tenths = DigitsValue(Value(e.duration), LongestPassTenths);
+        const bool toRight = SameAscii(Value(e.direction), u"right");
         QString animation;
         if (tenths > 0) {
             const QString seconds = QString::number(double(tenths) / 10.0, 'g', 6) + u's';
-            if (SameAscii(At(e.type), u"slide"))
+            if (SameAscii(Value(e.type), u"slide"))
                 animation = (toRight ? QStringLiteral("lm-slide-right ") : QStringLiteral("lm-slide-left ")) +
                             seconds + QStringLiteral(" linear 1 forwards");
-            else if (SameAscii(At(e.type), u"alternate"))
+            else if (SameAscii(Value(e.type), u"alternate"))
                 animation = QStringLiteral("lm-bounce ") + seconds +
                             (toRight ? QStringLiteral(" linear infinite alternate")
                                      : QStringLiteral(" linear infinite alternate-reverse"));
@@ -289,8 +299,8 @@ private:
                 animation = QStringLiteral("lm-scroll ") + seconds +
                             (toRight ? QStringLiteral(" linear infinite reverse") : QStringLiteral(" linear infinite"));
         }
-        m_out += QStringLiteral("<div class=\"lm-run\" style=\"background-color:#") + At(e.background).toString().toUpper() +
-                 QStringLiteral(";color:#") + At(e.foreground).toString().toUpper() +
+        m_out += QStringLiteral("<div class=\"lm-run\" style=\"background-color:#") + Value(e.background).toUpper() +
+                 QStringLiteral(";color:#") + Value(e.foreground).toUpper() +
                  QStringLiteral("\"><span class=\"lm-run-text\"");
         if (!animation.isEmpty())
             m_out += QStringLiteral(" style=\"animation:") + animation + u'"';
@@ -341,40 +351,37 @@ QString FileAddress(const QString &siteAddress, QStringView id)
 
 PreviewPage RenderPreview(QStringView page, const PreviewSettings &settings)
 {
-    const PageText text(page);
-    const QStringView joined = text.Joined();
-    const qsizetype caret = settings.caret >= 0 ? text.JoinedFromPage(settings.caret) : -1;
+    const PageLines lines(page);
     PreviewPage result;
-    result.lastLine = text.LineCount() - 1;
+    result.lastLine = lines.LineCount() - 1;
 
     qsizetype from = 0;
-    qsizetype to = joined.size();
+    qsizetype to = page.size();
     MarkupParse parse;
-    if (joined.size() > settings.wholePageLimit) {
+    if (page.size() > settings.wholePageLimit) {
         // Whole lines around the caret: the part starts where a line starts.
         const qsizetype half = std::max<qsizetype>(settings.partLength / 2, 1);
-        const qsizetype center = caret >= 0 ? caret : 0;
-        const qsizetype wantedFrom = std::max<qsizetype>(0, std::min(center - half, joined.size() - 2 * half));
-        result.firstLine = text.PointAt(wantedFrom).line;
-        from = text.LineStart(result.firstLine);
-        const TextPoint last = text.PointAt(std::min(joined.size(), from + 2 * half));
-        result.lastLine = last.line;
-        to = text.LineStart(last.line) + text.LineLength(last.line);
+        const qsizetype center = std::max<qsizetype>(settings.caret, 0);
+        const qsizetype wantedFrom = std::max<qsizetype>(0, std::min(center - half, page.size() - 2 * half));
+        result.firstLine = lines.PointAt(wantedFrom).line;
+        from = lines.LineStart(result.firstLine);
+        result.lastLine = lines.PointAt(std::min(page.size(), from + 2 * half)).line;
+        to = lines.LineStart(result.lastLine) + lines.LineLength(result.lastLine);
         result.partial = true;
-        parse = ParseMarkup(joined, {from, to - from});
+        parse = ParseMarkup(page, {from, to - from});
     } else {
-        parse = ParseMarkup(joined);
+        parse = ParseMarkup(page);
     }
 
-    Renderer renderer(joined, parse, settings.siteAddress, caret);
+    Renderer renderer(page, parse, settings.siteAddress, settings.caret);
     QString &body = renderer.Out();
     if (result.partial) {
         body += QStringLiteral("<p class=\"lm-note\">Страница слишком велика для быстрого показа целиком (%1 "
                                "символов): показаны строки %2–%3 из %4 около курсора.</p>\n")
-                    .arg(joined.size())
+                    .arg(page.size())
                     .arg(result.firstLine + 1)
                     .arg(result.lastLine + 1)
-                    .arg(text.LineCount());
+                    .arg(lines.LineCount());
     }
     renderer.Render(from, to);
     result.html = PageHead() + body + PageTail();

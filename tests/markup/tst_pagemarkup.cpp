@@ -23,7 +23,7 @@ QStringList Fields(QStringView text, const MarkupElement &e)
     QStringList fields;
     auto add = [&](const char *name, MarkupSpan span) {
         if (span.length > 0)
-            fields.append(QString::fromLatin1(name) + u'=' + text.sliced(span.start, span.length).toString());
+            fields.append(QString::fromLatin1(name) + u'=' + text.sliced(span.start, span.length).toString().remove(u'\n'));
     };
     add("keyword", e.keyword);
     add("format", e.format);
@@ -44,12 +44,13 @@ QStringList Fields(QStringView text, const MarkupElement &e)
     return fields;
 }
 
-// "LINE:COLUMN+LENGTH message", from 1, where each problem starts.
+// "LINE:COLUMN+LENGTH message", from 1, where each problem starts; the
+// length counts the line ends a problem runs across.
 QStringList Described(const PageCheck &check)
 {
     QStringList described;
     for (const MarkupProblem &p : check.Problems()) {
-        const TextPoint at = check.Text().PointAt(p.span.start);
+        const TextPoint at = check.Lines().PointAt(p.span.start);
         described.append(QStringLiteral("%1:%2+%3 %4")
                              .arg(QString::number(at.line + 1), QString::number(at.column + 1),
                                   QString::number(p.span.length), p.message));
@@ -170,10 +171,10 @@ void TestPageMarkup::roundTrip()
 
     for (qsizetype cut = 1; cut < built.size(); ++cut) {
         const QString lines = built.first(cut) + u'\n' + built.sliced(cut);
-        const PageText text(lines);
-        const MarkupParse split = ParseMarkup(text.Joined());
+        const MarkupParse split = ParseMarkup(lines);
         QVERIFY2(split.problems.isEmpty() && split.elements.size() == 1, qPrintable(lines));
-        QCOMPARE(Fields(text.Joined(), split.elements.first()), fields);
+        QCOMPARE(split.elements.first().span, (MarkupSpan{0, lines.size()}));
+        QCOMPARE(Fields(lines, split.elements.first()), fields);
     }
 }
 
@@ -254,7 +255,7 @@ void TestPageMarkup::brokenPages_data()
          "1:14+1 Цвет текста должен быть шестью шестнадцатеричными цифрами: «2»"});
     row("problem on a later line", "текст\n^gif1a^A^", {"2:5+2 ID рисунка должен состоять из цифр: «1a»"});
     row("ID broken across lines is reported where it starts", "^jpg1\n2a^Cat^",
-        {"1:5+3 ID рисунка должен состоять из цифр: «12a»"});
+        {"1:5+4 ID рисунка должен состоять из цифр: «12a»"});
     row("long field quoted short", "^r1234567890123456789012345678901234567890x^",
         {"1:3+41 ID рубрики должен состоять из цифр: «1234567890123456789012345678901234567890…»"});
 }
@@ -266,7 +267,7 @@ void TestPageMarkup::brokenPages()
     const PageCheck check(page);
     QCOMPARE(Described(check), problems);
     // The full parse finds the same problems and marks their elements.
-    const MarkupParse parse = ParseMarkup(check.Text().Joined());
+    const MarkupParse parse = ParseMarkup(page);
     QCOMPARE(parse.problems.size(), problems.size());
     for (const MarkupElement &e : parse.elements) {
         const bool hasProblem = std::any_of(parse.problems.begin(), parse.problems.end(), [&e](const MarkupProblem &p) {
@@ -299,22 +300,22 @@ void TestPageMarkup::problemsOfOneKindEach()
 void TestPageMarkup::lineMap()
 {
     // Lines: "ab", "", "cde", "" (a trailing line break gives an empty last line).
-    const PageText text(u"ab\n\ncde\n"_qs);
-    QCOMPARE(text.Joined(), u"abcde"_qs);
-    QCOMPARE(text.LineCount(), 4);
-    QCOMPARE(text.PointAt(0), (TextPoint{0, 0}));
-    QCOMPARE(text.PointAt(1), (TextPoint{0, 1}));
-    QCOMPARE(text.PointAt(2), (TextPoint{3 - 1, 0})); // the empty line holds nothing: "c" is on line 2
-    QCOMPARE(text.PointAt(5), (TextPoint{3, 0}));
-    QCOMPARE(text.PagePosition(2), 4);  // "c" in "ab\n\ncde\n"
-    QCOMPARE(text.PagePosition(4), 6);
-    QCOMPARE(text.JoinedFromPage(4), 2);
-    QCOMPARE(text.JoinedFromPage(3), 2); // the empty line
-    QCOMPARE(text.JoinedFromPage(8), 5);
-    QCOMPARE(text.JoinedPosition(2, 99), 5);
-    QCOMPARE(text.SplitByLines({1, 3}), (QList<LineSpan>{{0, 1, 1}, {2, 0, 2}}));
-    QCOMPARE(text.SplitByLines({2, 0}), (QList<LineSpan>{{2, 0, 0}}));
-    QCOMPARE(PageText().LineCount(), 1);
+    const PageLines lines(u"ab\n\ncde\n"_qs);
+    QCOMPARE(lines.LineCount(), 4);
+    QCOMPARE(lines.LineStart(2), 4);
+    QCOMPARE(lines.LineLength(0), 2);
+    QCOMPARE(lines.LineLength(1), 0);
+    QCOMPARE(lines.LineLength(3), 0);
+    QCOMPARE(lines.PointAt(1), (TextPoint{0, 1}));
+    QCOMPARE(lines.PointAt(2), (TextPoint{0, 2})); // the "\n" ends its line
+    QCOMPARE(lines.PointAt(3), (TextPoint{1, 0}));
+    QCOMPARE(lines.PointAt(5), (TextPoint{2, 1}));
+    QCOMPARE(lines.PointAt(8), (TextPoint{3, 0}));
+    QCOMPARE(lines.Position(2, 1), 5);
+    QCOMPARE(lines.Position(2, 99), 7);
+    QCOMPARE(lines.SplitByLines({1, 5}), (QList<LineSpan>{{0, 1, 1}, {2, 0, 2}}));
+    QCOMPARE(lines.SplitByLines({4, 0}), (QList<LineSpan>{{2, 0, 0}}));
+    QCOMPARE(PageLines().LineCount(), 1);
 }
 
 void TestPageMarkup::problemsOnLine()
