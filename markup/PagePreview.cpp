@@ -125,8 +125,11 @@ public:
         m_to = to;
         qsizetype pos = from;
         for (const MarkupElement &e : m_parse.elements) {
-            if (e.span.start < from)
+            if (e.span.start < from) {
+                // Begun above the part: its rest is not plain text.
+                pos = std::max(pos, e.span.end());
                 continue;
+            }
             if (e.span.start >= to)
                 break;
             Plain(pos, e.span.start);

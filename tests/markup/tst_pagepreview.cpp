@@ -152,9 +152,12 @@ void TestPagePreview::caretAnchor()
 
 void TestPagePreview::hugePageShowsPartAroundCaret()
 {
-    QString page;
+    // Every line break falls inside a link: wherever the part starts, it
+    // starts in the middle of one.
+    QString page = QStringLiteral("начало ^url^http://a^ссылка");
     for (int i = 0; i < 2000; ++i)
-        page += QStringLiteral("строка%1 ^br^\n").arg(i, 4, 10, QLatin1Char('0'));
+        page += QStringLiteral("\nконец^ строка%1 ^br^^url^http://a^ссылка").arg(i, 4, 10, QLatin1Char('0'));
+    page += u'^';
     PreviewSettings settings;
     settings.wholePageLimit = 1000;
     settings.partLength = 400;
@@ -167,6 +170,8 @@ void TestPagePreview::hugePageShowsPartAroundCaret()
     QVERIFY(preview.html.contains(QStringLiteral("показаны строки %1–%2 из 2001")
                                       .arg(preview.firstLine + 1)
                                       .arg(preview.lastLine + 1)));
+    QVERIFY(!preview.html.contains(QStringLiteral("class=\"lm-broken\"")));
+    QVERIFY(!preview.html.contains(QStringLiteral("конец^")));
     QVERIFY(!preview.html.contains(QStringLiteral("строка0500")));
     QVERIFY(!preview.html.contains(QStringLiteral("строка1500")));
 
