@@ -16,6 +16,15 @@ constexpr QChar OriginalSizeMarker = u'o';
 constexpr qsizetype LongestQuotedField = 40;
 constexpr qsizetype RunningLineParameters = 5;
 
+// The words that open constructs, in lower case.
+constexpr QStringView LineBreakWord = u"br";
+constexpr QStringView DividerWord = u"hr";
+constexpr QStringView LinkWord = u"url";
+constexpr QStringView RunningLineWord = u"run";
+constexpr QStringView UserWord = u"u";
+constexpr QStringView RubricWord = u"r";
+constexpr QStringView FileWord = u"f";
+
 constexpr std::array<QStringView, 4> PictureFormats = {u"jpg", u"jpeg", u"gif", u"png"};
 constexpr std::array<QStringView, 3> RunningLineTypes = {u"scroll", u"slide", u"alternate"};
 constexpr std::array<QStringView, 2> RunningLineDirections = {u"left", u"right"};
@@ -254,12 +263,12 @@ private:
         const QStringView head = m_page.sliced(caret + 1, headEnd - caret - 1);
         const qsizetype colon = head.indexOf(Colon);
         const QStringView key = colon < 0 ? head : head.first(colon);
-        if (SameWord(key, u"url"))
+        if (SameWord(key, LinkWord))
             return 4; // ^url^ADDRESS^FORMATID^NAME^
-        if (SameWord(key, u"br") || SameWord(key, u"hr") || SameWord(key, u"u"))
+        if (SameWord(key, LineBreakWord) || SameWord(key, DividerWord) || SameWord(key, UserWord))
             return 1;
         const qsizetype letters = LeadingLetters(head);
-        if (letters == 1 && (SameWord(head.first(1), u"r") || SameWord(head.first(1), u"f")))
+        if (letters == 1 && (SameWord(head.first(1), RubricWord) || SameWord(head.first(1), FileWord)))
             return 1;
         return 2; // pictures and running lines: the head, then the text
     }
@@ -373,8 +382,8 @@ private:
         const qsizetype colon = text.indexOf(Colon);
         const QStringView key = colon < 0 ? text : text.first(colon);
 
-        if (SameWord(key, u"br") || SameWord(key, u"hr")) {
-            const bool lineBreak = SameWord(key, u"br");
+        if (SameWord(key, LineBreakWord) || SameWord(key, DividerWord)) {
+            const bool lineBreak = SameWord(key, LineBreakWord);
             m_e.kind = lineBreak ? MarkupElementKind::LineBreak : MarkupElementKind::Divider;
             m_e.keyword = {head.span.start, key.size()};
             if (colon >= 0 && head.closed)
@@ -383,26 +392,26 @@ private:
                                   : QStringLiteral("Лишнее «:» в разделителе: он пишется ^hr^"));
             return FinishAfter(head);
         }
-        if (SameWord(key, u"url"))
+        if (SameWord(key, LinkWord))
             return Link(head, colon >= 0);
-        if (SameWord(key, u"run"))
+        if (SameWord(key, RunningLineWord))
             return RunningLine(head);
-        if (SameWord(key, u"u"))
+        if (SameWord(key, UserWord))
             return UserLink(head, colon);
 
         const qsizetype letters = LeadingLetters(text);
         if (letters > 0 && (letters == text.size() || IsDigit(text[letters]) || text[letters] == Colon)) {
             const QStringView word = text.first(letters);
-            if (SameWord(word, u"r"))
+            if (SameWord(word, RubricWord))
                 return IdLink(head, MarkupElementKind::RubricLink);
-            if (SameWord(word, u"f"))
+            if (SameWord(word, FileWord))
                 return IdLink(head, MarkupElementKind::FileLink);
             bool originalSize = false;
             if (KnownFormatLength(word, originalSize) > 0 || (letters < text.size() && IsDigit(text[letters])))
                 return Picture(head);
         }
         // Read as text: the next "^" may well open a construct.
-        m_sink.Problem({{m_base, 1}, MarkupProblemKind::StrayCaret, QStringLiteral("Знак «^» не открывает ни одной конструкции")});
+        m_sink.Problem({{m_base, 1}, MarkupProblemKind::StrayCaret, StrayCaretMessage()});
         return m_base + 1;
     }
 
@@ -630,27 +639,32 @@ void AppendPlainReaderText(QStringView s, qsizetype from, qsizetype to, QList<Ma
 
 } // namespace
 
-MarkupParse ParseMarkup(QStringView oneLine)
+QString StrayCaretMessage()
+{
+    return QStringLiteral("Знак «^» не открывает ни одной конструкции");
+}
+
+MarkupParse ParseMarkup(QStringView page)
 {
     MarkupParse parse;
     FullSink sink{parse};
-    Parser<FullSink>(oneLine, sink).Run();
+    Parser<FullSink>(page, sink).Run();
     return parse;
 }
 
-MarkupParse ParseMarkup(QStringView oneLine, MarkupSpan keep)
+MarkupParse ParseMarkup(QStringView page, MarkupSpan keep)
 {
     MarkupParse parse;
     WindowSink sink{parse, keep};
-    Parser<WindowSink>(oneLine, sink).Run();
+    Parser<WindowSink>(page, sink).Run();
     return parse;
 }
 
-QList<MarkupProblem> CheckMarkup(QStringView oneLine)
+QList<MarkupProblem> CheckMarkup(QStringView page)
 {
     QList<MarkupProblem> problems;
     ProblemSink sink{problems};
-    Parser<ProblemSink>(oneLine, sink).Run();
+    Parser<ProblemSink>(page, sink).Run();
     return problems;
 }
 

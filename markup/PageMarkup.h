@@ -86,6 +86,9 @@ struct MarkupProblem
     QString message; // Russian, one sentence without a final full stop
 };
 
+// The message of a StrayCaret problem.
+QString StrayCaretMessage();
+
 struct MarkupParse
 {
     QList<MarkupElement> elements; // in text order

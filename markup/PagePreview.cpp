@@ -15,8 +15,6 @@ constexpr qsizetype NarrowestPicture = 16;
 constexpr qsizetype WidestPicture = 2000;
 constexpr qsizetype LongestPassTenths = 36000; // an hour
 
-const QString StrayCaretMessage = QStringLiteral("Знак «^» не открывает ни одной конструкции");
-
 QString SiteRoot(const QString &siteAddress)
 {
     QString root = siteAddress;
@@ -179,7 +177,7 @@ private:
             if (caret == to)
                 break;
             CaretMark(caret, caret + 1);
-            m_out += QStringLiteral("<span class=\"lm-broken\" title=\"") + Escaped(StrayCaretMessage) +
+            m_out += QStringLiteral("<span class=\"lm-broken\" title=\"") + Escaped(StrayCaretMessage()) +
                      QStringLiteral("\">^</span>");
             from = caret + 1;
         }
