@@ -277,13 +277,7 @@ private:
     // it moves it on by one.
     qsizetype ToPage(qsizetype local) const
     {
-        qsizetype page = m_base + local;
-        for (qsizetype b : m_breaks) {
-            if (b > local)
-                break;
-            ++page;
-        }
-        return page;
+        return m_base + local + (std::upper_bound(m_breaks.begin(), m_breaks.end(), local) - m_breaks.begin());
     }
 
     MarkupSpan ToPage(MarkupSpan local) const
@@ -594,7 +588,7 @@ private:
     QStringView m_s;
     qsizetype m_n = 0;
     qsizetype m_base = 0;            // page position of the window's start
-    QVarLengthArray<qsizetype, 8> m_breaks; // window positions that had a line end before them
+    QVarLengthArray<qsizetype, 8> m_breaks; // window positions that had a line end before them, ascending
     QString m_buffer;
     MarkupElement m_e;
     QList<MarkupProblem> m_problems; // of the construct being read, flushed in order
@@ -753,23 +747,40 @@ qsizetype PageCheck::NextProblem(qsizetype from) const
     return it == m_problems.end() ? 0 : it - m_problems.begin();
 }
 
+namespace {
+
+bool HasReaderText(MarkupElementKind kind)
+{
+    return kind == MarkupElementKind::Link || kind == MarkupElementKind::Picture ||
+           kind == MarkupElementKind::PictureLink || kind == MarkupElementKind::RunningLine;
+}
+
+// Reader text straight from the parser, without keeping the elements.
+struct ReaderSink
+{
+    QStringView text;
+    QList<MarkupSpan> &out;
+    qsizetype pos = 0;
+    void Element(const MarkupElement &e)
+    {
+        AppendPlainReaderText(text, pos, e.span.start, out);
+        if (HasReaderText(e.kind) && e.text.length > 0)
+            out.append(e.text);
+        pos = e.span.end();
+    }
+    void Problem(MarkupProblem &&) {}
+};
+
+} // namespace
+
 QList<MarkupSpan> ReaderTextSpans(QStringView text, const MarkupParse &parse)
 {
     QList<MarkupSpan> spans;
     qsizetype pos = 0;
     for (const MarkupElement &e : parse.elements) {
         AppendPlainReaderText(text, pos, e.span.start, spans);
-        switch (e.kind) {
-        case MarkupElementKind::Link:
-        case MarkupElementKind::Picture:
-        case MarkupElementKind::PictureLink:
-        case MarkupElementKind::RunningLine:
-            if (e.text.length > 0)
-                spans.append(e.text);
-            break;
-        default:
-            break;
-        }
+        if (HasReaderText(e.kind) && e.text.length > 0)
+            spans.append(e.text);
         pos = e.span.end();
     }
     AppendPlainReaderText(text, pos, text.size(), spans);
@@ -778,9 +789,15 @@ QList<MarkupSpan> ReaderTextSpans(QStringView text, const MarkupParse &parse)
 
 QList<MarkupSpan> ReaderTextRanges(QStringView page)
 {
+    QList<MarkupSpan> spans;
+    ReaderSink sink{page, spans};
+    Parser<ReaderSink>(page, sink).Run();
+    AppendPlainReaderText(page, sink.pos, page.size(), spans);
+
     const PageLines lines(page);
     QList<MarkupSpan> ranges;
-    for (const MarkupSpan &span : ReaderTextSpans(page, ParseMarkup(page))) {
+    ranges.reserve(spans.size());
+    for (const MarkupSpan &span : spans) {
         if (page.sliced(span.start, span.length).contains(u'\n')) {
             for (const LineSpan &piece : lines.SplitByLines(span))
                 ranges.append({lines.LineStart(piece.line) + piece.column, piece.length});

@@ -177,8 +177,8 @@ public:
     const PageLines &Lines() const { return m_lines; }
     const QList<MarkupProblem> &Problems() const { return m_problems; }
 
-    // The problems that touch the line, each cut to it; a line count past the
-    // last gives nothing.
+    // The problems that touch the line, each cut to it, in page order; a line
+    // past the last gives nothing.
     QList<LineProblem> ProblemsOnLine(int line) const;
     // The index of the first problem starting at the page position from or
     // later, going on from the top of the page after the last; -1 when there

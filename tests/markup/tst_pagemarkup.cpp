@@ -376,6 +376,16 @@ void TestPageMarkup::readerText()
     for (const MarkupSpan &span : ReaderTextRanges(page))
         found.append(page.sliced(span.start, span.length));
     QCOMPARE(found, texts);
+
+    // From a parse the editor already has: the same text, cut at line ends
+    // by the caller.
+    const PageLines lines(page);
+    QStringList fromParse;
+    for (const MarkupSpan &span : ReaderTextSpans(page, ParseMarkup(page))) {
+        for (const LineSpan &piece : lines.SplitByLines(span))
+            fromParse.append(page.sliced(lines.LineStart(piece.line) + piece.column, piece.length));
+    }
+    QCOMPARE(fromParse, texts);
 }
 
 // A line alone reads a construct that goes on below as never closed: its
