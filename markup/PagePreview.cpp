@@ -116,7 +116,7 @@ public:
     {
     }
 
-    // Renders [from, to) of the one-line text; elements starting there are
+    // Renders [from, to) of the page; elements starting there are
     // shown whole.
     void Render(qsizetype from, qsizetype to)
     {
