@@ -6,6 +6,7 @@
 #include "markup/PageCheckReport.h"
 #include "markup/PageFile.h"
 #include "markup/PageMarkup.h"
+#include "markup/PagePreview.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,6 +82,8 @@ private slots:
     void checkReport();
     void checkFiles_data();
     void checkFiles();
+    void renderFile();
+    void parseKeepsOnlyThePart();
 };
 
 void TestPageMarkup::roundTrip_data()
@@ -456,6 +459,46 @@ void TestPageMarkup::checkFiles()
     }
     QCOMPARE(outText.split(u'\n', Qt::SkipEmptyParts), expected);
     QCOMPARE(errText.split(u'\n', Qt::SkipEmptyParts).size(), errLines);
+}
+
+void TestPageMarkup::renderFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = u"Привет^br^\n^url^/a^Домой^"_qs;
+    const QString path = dir.filePath(QStringLiteral("page.lm"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(PageFileBytes(page));
+    file.close();
+
+    const QString site = QStringLiteral("http://site.example");
+    QString outText;
+    QString errText;
+    QTextStream outStream(&outText);
+    QTextStream errStream(&errText);
+    QCOMPARE(RenderPageFile(path, site, outStream, errStream), 0);
+    QCOMPARE(outText, PreviewHtml(page, site));
+    QVERIFY(outText.contains(QStringLiteral("href=\"http://site.example/a\">Домой</a>")));
+    QVERIFY(errText.isEmpty());
+
+    outText.clear();
+    QCOMPARE(RenderPageFile(dir.filePath(QStringLiteral("missing.lm")), site, outStream, errStream), 2);
+    QVERIFY(outText.isEmpty());
+    QVERIFY(errText.startsWith(dir.filePath(QStringLiteral("missing.lm")) + QStringLiteral(": ")));
+}
+
+// Only what touches the part is kept, but what opened before it still counts.
+void TestPageMarkup::parseKeepsOnlyThePart()
+{
+    const QString page = u"^br^ a ^ b ^url^http://x^long text^ ^r1x^ ^hr^"_qs;
+    const qsizetype inLink = page.indexOf(u"long");
+    const MarkupParse part = ParseMarkup(page, {inLink, 14});
+    QCOMPARE(part.elements.size(), 2); // the link, and ^r1x^ reaching into the part
+    QCOMPARE(part.elements[0].kind, MarkupElementKind::Link);
+    QCOMPARE(part.elements[1].kind, MarkupElementKind::RubricLink);
+    QCOMPARE(part.problems.size(), 1);
+    QCOMPARE(part.problems[0].kind, MarkupProblemKind::NotDigits);
 }
 
 QTEST_GUILESS_MAIN(TestPageMarkup)
