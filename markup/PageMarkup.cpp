@@ -62,8 +62,7 @@ bool SameWord(QStringView text, QStringView lower)
     return true;
 }
 
-template <size_t N>
-bool IsOneOf(QStringView text, const std::array<QStringView, N> &words)
+template <size_t N> bool IsOneOf(QStringView text, const std::array<QStringView, N> &words)
 {
     return std::any_of(words.begin(), words.end(), [text](QStringView w) { return SameWord(text, w); });
 }
@@ -110,8 +109,8 @@ bool LooksLikePictureReference(QStringView field)
 
 QString Quoted(QStringView field)
 {
-    QString shown = field.size() > LongestQuotedField ? field.first(LongestQuotedField).toString() + u'…'
-                                                      : field.toString();
+    QString shown =
+        field.size() > LongestQuotedField ? field.first(LongestQuotedField).toString() + u'…' : field.toString();
     return u'«' + shown + u'»';
 }
 
@@ -187,8 +186,7 @@ struct WindowSink
 // the site gets: a construct is read in a window reaching as far as its
 // last possible "^", and when a line end falls inside the window the window
 // is read from a copy without line ends, positions mapped back.
-template <class Sink>
-class Parser
+template <class Sink> class Parser
 {
 public:
     Parser(QStringView page, Sink &sink) : m_page(page), m_sink(sink) {}
@@ -330,9 +328,9 @@ private:
     {
         m_e.span.length = end - m_e.span.start;
         m_e.broken = !m_problems.isEmpty();
-        for (MarkupSpan *span : {&m_e.span, &m_e.keyword, &m_e.format, &m_e.id, &m_e.width, &m_e.address, &m_e.login,
-                                 &m_e.text, &m_e.type, &m_e.background, &m_e.direction, &m_e.duration,
-                                 &m_e.foreground}) {
+        for (MarkupSpan *span :
+             {&m_e.span, &m_e.keyword, &m_e.format, &m_e.id, &m_e.width, &m_e.address, &m_e.login, &m_e.text, &m_e.type,
+              &m_e.background, &m_e.direction, &m_e.duration, &m_e.foreground}) {
             if (span->length > 0 || span == &m_e.span)
                 *span = ToPage(*span);
             else
@@ -505,7 +503,8 @@ private:
         }
         CheckDigits(m_e.id, QStringLiteral("Нет ID рисунка"), QStringLiteral("ID рисунка должен состоять"));
         if (checkWidth)
-            CheckDigits(m_e.width, QStringLiteral("Нет ширины рисунка"), QStringLiteral("Ширина рисунка должна состоять"));
+            CheckDigits(m_e.width, QStringLiteral("Нет ширины рисунка"),
+                        QStringLiteral("Ширина рисунка должна состоять"));
     }
 
     qsizetype Picture(const Field &head)
@@ -587,7 +586,7 @@ private:
     // The window being read: a view of the page, or a copy without line ends.
     QStringView m_s;
     qsizetype m_n = 0;
-    qsizetype m_base = 0;            // page position of the window's start
+    qsizetype m_base = 0;                   // page position of the window's start
     QVarLengthArray<qsizetype, 8> m_breaks; // window positions that had a line end before them, ascending
     QString m_buffer;
     MarkupElement m_e;

@@ -55,10 +55,10 @@ struct MarkupElement
     MarkupSpan format;         // pictures: the format without the "o"
     MarkupSpan id;             // rubric, file and picture IDs
     MarkupSpan width;
-    MarkupSpan address;        // links and picture links
+    MarkupSpan address; // links and picture links
     MarkupSpan login;
-    MarkupSpan text;           // link text, picture name, running-line text
-    MarkupSpan type;           // running line, in its order in the construct
+    MarkupSpan text; // link text, picture name, running-line text
+    MarkupSpan type; // running line, in its order in the construct
     MarkupSpan background;
     MarkupSpan direction;
     MarkupSpan duration;

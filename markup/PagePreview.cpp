@@ -200,8 +200,8 @@ private:
                      QStringLiteral("\">");
             // A construct never closed runs to the end of the page: show it
             // only as far as the part goes.
-            AppendEscaped(m_out, m_s.sliced(e.span.start, std::min(e.span.end(), std::max(m_to, e.span.start)) -
-                                                               e.span.start));
+            AppendEscaped(
+                m_out, m_s.sliced(e.span.start, std::min(e.span.end(), std::max(m_to, e.span.start)) - e.span.start));
             m_out += QStringLiteral("</span>");
             return;
         }
@@ -242,8 +242,7 @@ private:
 
     void Anchor(QStringView cssClass, const QString &href, QStringView text)
     {
-        m_out += QStringLiteral("<a class=\"%1\" href=\"").arg(cssClass) + Escaped(href) +
-                 QStringLiteral("\">");
+        m_out += QStringLiteral("<a class=\"%1\" href=\"").arg(cssClass) + Escaped(href) + QStringLiteral("\">");
         AppendEscaped(m_out, text);
         m_out += QStringLiteral("</a>");
     }
@@ -253,7 +252,8 @@ private:
         const QString href = SafeHref(m_site, address);
         if (href.isEmpty()) {
             m_out += QStringLiteral("<a class=\"lm-link lm-unsafe\" title=\"") +
-                     Escaped(QStringLiteral("Этот адрес предпросмотр не открывает: ") + address.toString()) + QStringLiteral("\">");
+                     Escaped(QStringLiteral("Этот адрес предпросмотр не открывает: ") + address.toString()) +
+                     QStringLiteral("\">");
         } else {
             m_out += QStringLiteral("<a class=\"lm-link\" href=\"") + Escaped(href) + QStringLiteral("\">");
         }
@@ -290,8 +290,8 @@ private:
         if (tenths > 0) {
             const QString seconds = QString::number(double(tenths) / 10.0, 'g', 6) + u's';
             if (SameAscii(Value(e.type), u"slide"))
-                animation = (toRight ? QStringLiteral("lm-slide-right ") : QStringLiteral("lm-slide-left ")) +
-                            seconds + QStringLiteral(" linear 1 forwards");
+                animation = (toRight ? QStringLiteral("lm-slide-right ") : QStringLiteral("lm-slide-left ")) + seconds +
+                            QStringLiteral(" linear 1 forwards");
             else if (SameAscii(Value(e.type), u"alternate"))
                 animation = QStringLiteral("lm-bounce ") + seconds +
                             (toRight ? QStringLiteral(" linear infinite alternate")

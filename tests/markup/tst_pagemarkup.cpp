@@ -24,7 +24,8 @@ QStringList Fields(QStringView text, const MarkupElement &e)
     QStringList fields;
     auto add = [&](const char *name, MarkupSpan span) {
         if (span.length > 0)
-            fields.append(QString::fromLatin1(name) + u'=' + text.sliced(span.start, span.length).toString().remove(u'\n'));
+            fields.append(QString::fromLatin1(name) + u'=' +
+                          text.sliced(span.start, span.length).toString().remove(u'\n'));
     };
     add("keyword", e.keyword);
     add("format", e.format);
@@ -108,15 +109,15 @@ void TestPageMarkup::roundTrip_data()
     QTest::newRow("mail link, text with colon")
         << Link(u"mailto:anna@example.org"_qs, u"Пишите: сюда"_qs) << K::Link
         << list({"keyword=url", "address=mailto:anna@example.org", "text=Пишите: сюда"});
-    QTest::newRow("link with empty text") << Link(u"http://a.b"_qs, QString()) << K::Link
-                                          << list({"keyword=url", "address=http://a.b"});
+    QTest::newRow("link with empty text")
+        << Link(u"http://a.b"_qs, QString()) << K::Link << list({"keyword=url", "address=http://a.b"});
     QTest::newRow("link text like a picture with a blank stays a link")
         << Link(u"http://a.b"_qs, u"png8 files"_qs) << K::Link
         << list({"keyword=url", "address=http://a.b", "text=png8 files"});
-    QTest::newRow("user link, Cyrillic login") << UserLink(u"Анна_2009"_qs) << K::UserLink
-                                               << list({"keyword=u", "login=Анна_2009"});
-    QTest::newRow("user link, login with colon") << UserLink(u"a:b"_qs) << K::UserLink
-                                                 << list({"keyword=u", "login=a:b"});
+    QTest::newRow("user link, Cyrillic login")
+        << UserLink(u"Анна_2009"_qs) << K::UserLink << list({"keyword=u", "login=Анна_2009"});
+    QTest::newRow("user link, login with colon")
+        << UserLink(u"a:b"_qs) << K::UserLink << list({"keyword=u", "login=a:b"});
     QTest::newRow("rubric link") << RubricLink(u"15"_qs) << K::RubricLink << list({"keyword=r", "id=15"});
     QTest::newRow("file link") << FileLink(u"700"_qs) << K::FileLink << list({"keyword=f", "id=700"});
     QTest::newRow("picture, Cyrillic name") << Image(u"jpg"_qs, u"123"_qs, u"Кот"_qs, false) << K::Picture
@@ -133,7 +134,8 @@ void TestPageMarkup::roundTrip_data()
         << list({"keyword=jpego", "format=jpeg", "id=12", "width=300", "text=Вид", "original", "sized"});
     QTest::newRow("picture link") << ImageLink(u"http://x.y/z"_qs, u"png"_qs, u"9"_qs, u"Картинка"_qs, false)
                                   << K::PictureLink
-                                  << list({"keyword=png", "format=png", "id=9", "address=http://x.y/z", "text=Картинка"});
+                                  << list({"keyword=png", "format=png", "id=9", "address=http://x.y/z",
+                                           "text=Картинка"});
     QTest::newRow("picture link, original size")
         << ImageLink(u"ftp://x"_qs, u"gif"_qs, u"9"_qs, u"B"_qs, true) << K::PictureLink
         << list({"keyword=gifo", "format=gif", "id=9", "address=ftp://x", "text=B", "original"});
@@ -147,8 +149,8 @@ void TestPageMarkup::roundTrip_data()
         << K::RunningLine
         << list({"keyword=run", "type=alternate", "background=ff00aa", "direction=RIGHT", "duration=5",
                  "foreground=0000FF", "text=время: 12:30"});
-    QTest::newRow("running line slide") << RunningLine(u"Slide"_qs, u"000000"_qs, u"right"_qs, u"0"_qs,
-                                                       u"FF0000"_qs, u"x"_qs)
+    QTest::newRow("running line slide") << RunningLine(u"Slide"_qs, u"000000"_qs, u"right"_qs, u"0"_qs, u"FF0000"_qs,
+                                                       u"x"_qs)
                                         << K::RunningLine
                                         << list({"keyword=run", "type=Slide", "background=000000", "direction=right",
                                                  "duration=0", "foreground=FF0000", "text=x"});
@@ -194,15 +196,16 @@ void TestPageMarkup::brokenPages_data()
 
     row("empty page", "", {});
     row("every construct clean, keywords in capitals",
-        "^BR^^Hr^^URL^http://a^Home^^U:anna^^R15^^F7^^JPGO5:64^A^^url^/x^PNG9^B^^RUN:SLIDE:ffffff:LEFT:1:000000^x^", {});
+        "^BR^^Hr^^URL^http://a^Home^^U:anna^^R15^^F7^^JPGO5:64^A^^url^/x^PNG9^B^^RUN:SLIDE:ffffff:LEFT:1:000000^x^",
+        {});
     row("colour code and plain text are no problem", "FF0000 цвет, 2009 год", {});
     row("construct across lines", "^url^http://a.b^Ho\nme^ и ^jpg\n5^Кот^", {});
     row("stray caret in text", "Цена ^ 5 рублей", {"1:6+1 Знак «^» не открывает ни одной конструкции"});
     row("stray caret then a construct", "a ^ b ^br^", {"1:3+1 Знак «^» не открывает ни одной конструкции"});
-    row("two carets", "^^", {"1:1+1 Знак «^» не открывает ни одной конструкции",
-                             "1:2+1 Знак «^» не открывает ни одной конструкции"});
-    row("word between carets opens nothing", "^привет^", {"1:1+1 Знак «^» не открывает ни одной конструкции",
-                                                        "1:8+1 Знак «^» не открывает ни одной конструкции"});
+    row("two carets", "^^",
+        {"1:1+1 Знак «^» не открывает ни одной конструкции", "1:2+1 Знак «^» не открывает ни одной конструкции"});
+    row("word between carets opens nothing", "^привет^",
+        {"1:1+1 Знак «^» не открывает ни одной конструкции", "1:8+1 Знак «^» не открывает ни одной конструкции"});
     row("letter in a picture ID", "^jpg12a^Cat^", {"1:5+3 ID рисунка должен состоять из цифр: «12a»"});
     row("link never closed", "^url^http://a.b^Home", {"1:1+4 Ссылка не закрыта: нет завершающего «^»"});
     row("address never closed", "^url^http://a.b", {"1:1+4 Ссылка не закрыта: нет завершающего «^»"});
@@ -285,10 +288,14 @@ void TestPageMarkup::problemsOfOneKindEach()
 {
     using P = MarkupProblemKind;
     const QList<QPair<QString, P>> cases = {
-        {u"a ^ b"_qs, P::StrayCaret},           {u"^br"_qs, P::NotClosed},
-        {u"^u^"_qs, P::FieldCount},             {u"^r^"_qs, P::EmptyField},
-        {u"^r1x^"_qs, P::NotDigits},            {u"^bmp1^A^"_qs, P::UnknownFormat},
-        {u"^url^^A^"_qs, P::EmptyAddress},      {u"^run:a:FFFFFF:left:1:000000^t^"_qs, P::UnknownType},
+        {u"a ^ b"_qs, P::StrayCaret},
+        {u"^br"_qs, P::NotClosed},
+        {u"^u^"_qs, P::FieldCount},
+        {u"^r^"_qs, P::EmptyField},
+        {u"^r1x^"_qs, P::NotDigits},
+        {u"^bmp1^A^"_qs, P::UnknownFormat},
+        {u"^url^^A^"_qs, P::EmptyAddress},
+        {u"^run:a:FFFFFF:left:1:000000^t^"_qs, P::UnknownType},
         {u"^run:scroll:FFFFFF:up:1:000000^t^"_qs, P::UnknownDirection},
         {u"^run:scroll:FFFFFF:left:x:000000^t^"_qs, P::BadDuration},
         {u"^run:scroll:FFFFFF:left:1:00000^t^"_qs, P::BadColor},
@@ -412,7 +419,7 @@ void TestPageMarkup::checkFiles_data()
 {
     QTest::addColumn<QStringList>("pages"); // page texts; "-" stands for a file that is not there
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("out");   // with FILEn for the n-th file's path
+    QTest::addColumn<QStringList>("out"); // with FILEn for the n-th file's path
     QTest::addColumn<int>("errLines");
 
     QTest::newRow("clean page") << QStringList{u"^br^ Привет"_qs} << 0 << QStringList() << 0;

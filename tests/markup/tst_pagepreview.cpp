@@ -64,8 +64,8 @@ void TestPagePreview::goldenPage()
     // are taken out first: they may quote what the author typed).
     QString tags = html;
     tags.remove(QRegularExpression(QStringLiteral("=\"[^\"]*\"")));
-    QVERIFY(!tags.contains(QRegularExpression(QStringLiteral("<[^>]*\\s(src|on\\w+)\\s*="),
-                                              QRegularExpression::CaseInsensitiveOption)));
+    QVERIFY(!tags.contains(
+        QRegularExpression(QStringLiteral("<[^>]*\\s(src|on\\w+)\\s*="), QRegularExpression::CaseInsensitiveOption)));
     QVERIFY(html.contains(QStringLiteral("content=\"default-src 'none'; style-src 'unsafe-inline'\"")));
 
     const QString expectedPath = input.chopped(int(qstrlen(".page"))) + QStringLiteral(".html");
@@ -95,17 +95,22 @@ void TestPagePreview::linkAddresses_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("opening");
-    QTest::newRow("http") << "http://x.y/a?b=1&c=2" << "<a class=\"lm-link\" href=\"http://x.y/a?b=1&amp;c=2\">";
-    QTest::newRow("https in capitals") << "HTTPS://x.y" << "<a class=\"lm-link\" href=\"HTTPS://x.y\">";
-    QTest::newRow("ftp") << "ftp://files.x" << "<a class=\"lm-link\" href=\"ftp://files.x\">";
-    QTest::newRow("mail") << "mailto:anna@x.y" << "<a class=\"lm-link\" href=\"mailto:anna@x.y\">";
+    QTest::newRow("http") << "http://x.y/a?b=1&c=2"
+                          << "<a class=\"lm-link\" href=\"http://x.y/a?b=1&amp;c=2\">";
+    QTest::newRow("https in capitals") << "HTTPS://x.y"
+                                       << "<a class=\"lm-link\" href=\"HTTPS://x.y\">";
+    QTest::newRow("ftp") << "ftp://files.x"
+                         << "<a class=\"lm-link\" href=\"ftp://files.x\">";
+    QTest::newRow("mail") << "mailto:anna@x.y"
+                          << "<a class=\"lm-link\" href=\"mailto:anna@x.y\">";
     QTest::newRow("path from the site's root") << "/forum/5"
                                                << "<a class=\"lm-link\" href=\"http://lumeridge.example/forum/5\">";
     QTest::newRow("script address is not followed")
         << "javascript:alert(1)"
         << "<a class=\"lm-link lm-unsafe\" title=\"Этот адрес предпросмотр не открывает: javascript:alert(1)\">";
     QTest::newRow("address of another host without scheme is not followed")
-        << "//evil.example/x" << "<a class=\"lm-link lm-unsafe\" title=\"Этот адрес предпросмотр не открывает: //evil.example/x\">";
+        << "//evil.example/x"
+        << "<a class=\"lm-link lm-unsafe\" title=\"Этот адрес предпросмотр не открывает: //evil.example/x\">";
 }
 
 void TestPagePreview::linkAddresses()
@@ -118,7 +123,8 @@ void TestPagePreview::linkAddresses()
 
 void TestPagePreview::siteAddresses()
 {
-    QCOMPARE(UserPageAddress(QStringLiteral("http://s.example/"), u"Анна 1"), QStringLiteral("http://s.example/u/%D0%90%D0%BD%D0%BD%D0%B0%201"));
+    QCOMPARE(UserPageAddress(QStringLiteral("http://s.example/"), u"Анна 1"),
+             QStringLiteral("http://s.example/u/%D0%90%D0%BD%D0%BD%D0%B0%201"));
     QCOMPARE(RubricAddress(Site, u"15"), QStringLiteral("http://lumeridge.example/r/15"));
     QCOMPARE(FileAddress(Site, u"7"), QStringLiteral("http://lumeridge.example/f/7"));
 }
@@ -167,9 +173,8 @@ void TestPagePreview::hugePageShowsPartAroundCaret()
     QVERIFY(preview.firstLine <= 1001 && preview.lastLine >= 1001);
     QVERIFY(preview.lastLine - preview.firstLine < 40);
     QVERIFY(preview.html.contains(QStringLiteral("<a id=\"lm-caret\"></a>строка1000")));
-    QVERIFY(preview.html.contains(QStringLiteral("показаны строки %1–%2 из 2001")
-                                      .arg(preview.firstLine + 1)
-                                      .arg(preview.lastLine + 1)));
+    QVERIFY(preview.html.contains(
+        QStringLiteral("показаны строки %1–%2 из 2001").arg(preview.firstLine + 1).arg(preview.lastLine + 1)));
     QVERIFY(!preview.html.contains(QStringLiteral("class=\"lm-broken\"")));
     QVERIFY(!preview.html.contains(QStringLiteral("конец^")));
     QVERIFY(!preview.html.contains(QStringLiteral("строка0500")));
