@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 class TestSpellChecker : public QObject
 {
@@ -23,6 +25,10 @@ private slots:
     void suggestions_data();
     void suggestions();
     void suggestionLimit();
+    void suggestionsMergedOwnAlphabetFirst_data();
+    void suggestionsMergedOwnAlphabetFirst();
+    void firstCompleteFolderWins();
+    void systemFoldersUsersOwnFirst();
     void dictionaryEncodings_data();
     void dictionaryEncodings();
     void unencodableWordNeverMatches();
@@ -39,6 +45,7 @@ private slots:
     void cacheForgetsAfterWordListsChange();
     void noDictionaries();
     void onlyEnglishDictionary();
+    void usedFromSeveralThreads();
 
 private:
     std::unique_ptr<SpellChecker> m_real;
@@ -56,7 +63,7 @@ void WriteDictionary(const QString &folder, const QString &language, const QByte
     QFile aff(QDir(folder).filePath(language + u".aff"_qs));
     QVERIFY(aff.open(QIODevice::WriteOnly));
     aff.write("SET " + setName + "\n");
-    aff.write("TRY " + QByteArray(encoder.encode(u"оеаинтсрвлкмдпуяыьгзбчйхжшюцщэфъё"_qs)) + "\n");
+    aff.write("TRY " + QByteArray(encoder.encode(u"оеаинтсрвлкмдпуяыьгзбчйхжшюцщэфъёabctx"_qs)) + "\n");
     QFile dic(QDir(folder).filePath(language + u".dic"_qs));
     QVERIFY(dic.open(QIODevice::WriteOnly));
     dic.write(QByteArray::number(words.size()) + "\n");
@@ -160,6 +167,54 @@ void TestSpellChecker::suggestionLimit()
     QCOMPARE(m_real->Suggestions(u"ПРИВЕТЬ"_qs).size(), SpellChecker::MaxSuggestions);
     QCOMPARE(m_real->Suggestions(u"ПРИВЕТЬ"_qs, 2).size(), 2);
     QVERIFY(m_real->Suggestions(u"ПРИВЕТЬ"_qs, 0).isEmpty());
+}
+
+void TestSpellChecker::suggestionsMergedOwnAlphabetFirst_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("expected");
+    // Each dictionary holds one near word of each alphabet, equally close.
+    QTest::newRow("Cyrillic word: Russian dictionary's first") << u"коты"_qs << QStringList{u"кота"_qs, u"кот"_qs};
+    QTest::newRow("Latin word: English dictionary's first") << u"cax"_qs << QStringList{u"cat"_qs, u"cab"_qs};
+}
+
+void TestSpellChecker::suggestionsMergedOwnAlphabetFirst()
+{
+    QFETCH(QString, word);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    WriteDictionary(dir.path(), u"ru_RU"_qs, "UTF-8", "UTF-8", {u"кота"_qs, u"cab"_qs});
+    WriteDictionary(dir.path(), u"en_US"_qs, "UTF-8", "UTF-8", {u"кот"_qs, u"cat"_qs});
+    SpellChecker checker({dir.path()});
+    QCOMPARE(checker.Suggestions(word), expected);
+}
+
+void TestSpellChecker::firstCompleteFolderWins()
+{
+    QTemporaryDir incomplete;
+    QTemporaryDir first;
+    QTemporaryDir second;
+    WriteDictionary(incomplete.path(), u"ru_RU"_qs, "UTF-8", "UTF-8", {u"сад"_qs});
+    QVERIFY(QFile::remove(incomplete.filePath(u"ru_RU.dic"_qs)));
+    WriteDictionary(first.path(), u"ru_RU"_qs, "UTF-8", "UTF-8", {u"дом"_qs});
+    WriteDictionary(second.path(), u"ru_RU"_qs, "UTF-8", "UTF-8", {u"кот"_qs});
+    SpellChecker checker({incomplete.path(), first.path(), second.path()});
+    QVERIFY(checker.IsCorrect(u"дом"_qs));
+    QVERIFY(!checker.IsCorrect(u"кот"_qs));
+    QVERIFY(!checker.IsCorrect(u"сад"_qs));
+}
+
+void TestSpellChecker::systemFoldersUsersOwnFirst()
+{
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath(u"hunspell"_qs));
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const QStringList folders = SystemDictionaryFolders();
+    qputenv("XDG_DATA_HOME", saved);
+    QCOMPARE(folders.value(0), QDir::cleanPath(home.filePath(u"hunspell"_qs)));
+    QVERIFY(folders.contains(u"/usr/share/hunspell"_qs));
+    QCOMPARE(folders.count(u"/usr/share/hunspell"_qs), 1);
 }
 
 void TestSpellChecker::dictionaryEncodings_data()
@@ -403,6 +458,34 @@ void TestSpellChecker::onlyEnglishDictionary()
     QVERIFY(!checker.IsCorrect(u"helo"_qs));
     QVERIFY2(checker.IsCorrect(u"превет"_qs), "Russian cannot be judged: not every word marked");
     QVERIFY2(!checker.IsCorrect(u"hеllo"_qs), "a Cyrillic е among Latin letters is still an error");
+}
+
+void TestSpellChecker::usedFromSeveralThreads()
+{
+    QTemporaryDir dir;
+    WriteDictionary(dir.path(), u"ru_RU"_qs, "KOI8-R", "KOI8-R", {u"дом"_qs, u"кот"_qs, u"сад"_qs});
+    SpellChecker checker({dir.path()});
+    const QStringList words = {u"дом"_qs, u"кот"_qs, u"сад"_qs, u"дым"_qs, u"кит"_qs, u"сод"_qs};
+    std::atomic<int> wrong{0};
+    std::atomic<int> noSuggestion{0};
+    auto check = [&] {
+        for (int i = 0; i < 3000; ++i) {
+            const int k = i % int(words.size());
+            wrong += checker.IsCorrect(words[k]) != (k < 3);
+            if (i % 500 == 0)
+                noSuggestion += checker.Suggestions(u"дым"_qs).isEmpty();
+        }
+    };
+    std::thread first(check);
+    std::thread second(check);
+    for (int i = 0; i < 200; ++i)
+        checker.SkipForThisRun(u"слово"_qs + QString::number(i));
+    first.join();
+    second.join();
+    QCOMPARE(wrong.load(), 0);
+    QCOMPARE(noSuggestion.load(), 0);
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(checker.IsCorrect(u"слово"_qs + QString::number(i)));
 }
 
 QTEST_GUILESS_MAIN(TestSpellChecker)
