@@ -24,8 +24,7 @@ struct Tally
 
 // Every line a run of reader text (the words of constructs included, until
 // the page's reader ranges come from the markup).
-template <typename Visit>
-void ForEachWord(QStringView page, Visit &&visit)
+template <typename Visit> void ForEachWord(QStringView page, Visit &&visit)
 {
     qsizetype start = 0;
     while (start < page.size()) {
@@ -123,8 +122,8 @@ int main(int argc, char **argv)
     };
     for (const Page &page : {Page{"generated page", plain}, Page{"same page, a typo in every 50th word", typos}}) {
         const qsizetype distinct = DistinctWords(page.text);
-        out << "\n" << page.name << ": " << page.text.size() << " characters, " << distinct
-            << " distinct words to check\n";
+        out << "\n"
+            << page.name << ": " << page.text.size() << " characters, " << distinct << " distinct words to check\n";
 
         Tally scanned;
         const double scanMs = FastestMs(3, [&] { scanned = ScanOnly(page.text); });

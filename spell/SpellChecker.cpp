@@ -130,14 +130,15 @@ bool IsSingleWord(QStringView word)
 // voiceless consonants): replacing one by the other is half an edit.
 bool AreConfusable(char16_t a, char16_t b)
 {
-    static constexpr std::array<std::pair<char16_t, char16_t>, 17> Pairs = {{
-        {u'а', u'о'}, {u'е', u'и'}, {u'е', u'я'}, {u'и', u'я'}, {u'е', u'э'}, {u'и', u'ы'},
-        {u'е', u'ё'}, {u'о', u'ё'}, {u'у', u'ю'}, {u'а', u'я'}, {u'б', u'п'}, {u'в', u'ф'},
-        {u'г', u'к'}, {u'д', u'т'}, {u'ж', u'ш'}, {u'з', u'с'}, {u'ь', u'ъ'},
-    }};
-    return std::any_of(Pairs.begin(), Pairs.end(), [a, b](const auto &pair) {
-        return (pair.first == a && pair.second == b) || (pair.first == b && pair.second == a);
-    });
+    // Pairs of letters, one after the other.
+    constexpr QStringView Pairs = u"аоеиеяияеэиыеёоёуюаябпвфгкдтжшзсьъ";
+    for (qsizetype i = 0; i + 1 < Pairs.size(); i += 2) {
+        const char16_t x = Pairs[i].unicode();
+        const char16_t y = Pairs[i + 1].unicode();
+        if ((x == a && y == b) || (x == b && y == a))
+            return true;
+    }
+    return false;
 }
 
 // Damerau-Levenshtein distance (adjacent transpositions, each letter edited
@@ -220,9 +221,9 @@ SpellChecker::SpellChecker(const QStringList &folders, const QString &personalPa
             DictionaryCodec codec(AffixFileEncoding(aff));
             if (!codec.IsValid())
                 continue;
-            auto dictionary = std::make_unique<Dictionary>(Dictionary{
-                language.code.toString(), language.script, std::move(codec),
-                std::make_unique<Hunspell>(HunspellPath(aff).constData(), HunspellPath(dic).constData())});
+            auto dictionary = std::make_unique<Dictionary>(
+                Dictionary{language.code.toString(), language.script, std::move(codec),
+                           std::make_unique<Hunspell>(HunspellPath(aff).constData(), HunspellPath(dic).constData())});
             m_dictionaries.push_back(std::move(dictionary));
             m_languages.append(language.code.toString());
             loaded = true;
@@ -373,8 +374,7 @@ QStringList SpellChecker::Suggestions(QStringView word, int limit)
     std::vector<std::pair<int, QString>> ranked;
     for (const QString &candidate : std::as_const(candidates))
         ranked.emplace_back(EditDistance(lower, candidate.toLower()), candidate);
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList result;
     for (const auto &[distance, candidate] : ranked) {
         if (result.size() >= limit)

@@ -95,18 +95,17 @@ bool IsClosing(QChar c)
 // Top-level domains common enough on the pages that a dotted name ending in
 // one is taken for a host; rarer ones would mostly catch typos ("end.The").
 constexpr std::array<QStringView, 58> KnownTopLevelDomains = {
-    u"am",  u"app",  u"au",     u"biz",  u"br",   u"by",  u"ca",   u"cc",    u"ch",  u"club", u"cn", u"co",
-    u"com", u"cz",   u"de",     u"dev",  u"dk",   u"edu", u"ee",   u"es",    u"eu",  u"fi",   u"fm", u"fr",
-    u"ge",  u"gov",  u"in",     u"info", u"io",   u"it",  u"jp",   u"kg",    u"kz",  u"lt",   u"lv", u"md",
-    u"me",  u"mobi", u"net",    u"nl",   u"no",   u"online", u"org", u"pl", u"pro", u"ru",   u"se", u"site",
-    u"su",  u"tj",   u"tv",     u"ua",   u"uk",   u"us",  u"uz",   u"wap",   u"xyz", u"рф",
+    u"am",  u"app",  u"au",  u"biz",  u"br", u"by",     u"ca",  u"cc",  u"ch",  u"club", u"cn", u"co",
+    u"com", u"cz",   u"de",  u"dev",  u"dk", u"edu",    u"ee",  u"es",  u"eu",  u"fi",   u"fm", u"fr",
+    u"ge",  u"gov",  u"in",  u"info", u"io", u"it",     u"jp",  u"kg",  u"kz",  u"lt",   u"lv", u"md",
+    u"me",  u"mobi", u"net", u"nl",   u"no", u"online", u"org", u"pl",  u"pro", u"ru",   u"se", u"site",
+    u"su",  u"tj",   u"tv",  u"ua",   u"uk", u"us",     u"uz",  u"wap", u"xyz", u"рф",
 };
 
 bool IsKnownTopLevelDomain(QStringView label)
 {
-    return std::any_of(KnownTopLevelDomains.begin(), KnownTopLevelDomains.end(), [label](QStringView tld) {
-        return label.compare(tld, Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(KnownTopLevelDomains.begin(), KnownTopLevelDomains.end(),
+                       [label](QStringView tld) { return label.compare(tld, Qt::CaseInsensitive) == 0; });
 }
 
 bool IsHostName(QStringView host)

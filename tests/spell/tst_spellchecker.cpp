@@ -55,8 +55,8 @@ namespace {
 
 // A dictionary of words in the encoding qtName, its affix file naming it
 // setName (Hunspell's spelling of the same encoding).
-void WriteDictionary(const QString &folder, const QString &language, const QByteArray &setName,
-                     const char *qtName, const QStringList &words)
+void WriteDictionary(const QString &folder, const QString &language, const QByteArray &setName, const char *qtName,
+                     const QStringList &words)
 {
     QStringEncoder encoder(qtName);
     QVERIFY(encoder.isValid());
@@ -332,7 +332,8 @@ void TestSpellChecker::personalFileKeepsWordsOfOtherRuns()
     const QString path = dir.filePath(u"words.dic"_qs);
     QFile seed(path);
     QVERIFY(seed.open(QIODevice::WriteOnly));
-    seed.write("\xEF\xBB\xBF" "первоеслово\r\n\n");
+    seed.write("\xEF\xBB\xBF"
+               "первоеслово\r\n\n");
     seed.close();
 
     SpellChecker one({}, path);

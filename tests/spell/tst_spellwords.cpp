@@ -31,11 +31,15 @@ void TestSpellWords::words_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("sentence with punctuation") << u"Привет, мир! Как дела?"_qs << QStringList{u"Привет"_qs, u"мир"_qs, u"Как"_qs, u"дела"_qs};
-    QTest::newRow("Russian and English mixed") << u"Скачайте new версию"_qs << QStringList{u"Скачайте"_qs, u"new"_qs, u"версию"_qs};
-    QTest::newRow("hyphenated word is one word") << u"кто-нибудь пришёл"_qs << QStringList{u"кто-нибудь"_qs, u"пришёл"_qs};
+    QTest::newRow("sentence with punctuation")
+        << u"Привет, мир! Как дела?"_qs << QStringList{u"Привет"_qs, u"мир"_qs, u"Как"_qs, u"дела"_qs};
+    QTest::newRow("Russian and English mixed")
+        << u"Скачайте new версию"_qs << QStringList{u"Скачайте"_qs, u"new"_qs, u"версию"_qs};
+    QTest::newRow("hyphenated word is one word")
+        << u"кто-нибудь пришёл"_qs << QStringList{u"кто-нибудь"_qs, u"пришёл"_qs};
     QTest::newRow("non-breaking hyphen joins too") << u"кто\u2011нибудь"_qs << QStringList{u"кто\u2011нибудь"_qs};
-    QTest::newRow("dashes between words separate") << u"слово - другое — третье"_qs << QStringList{u"слово"_qs, u"другое"_qs, u"третье"_qs};
+    QTest::newRow("dashes between words separate")
+        << u"слово - другое — третье"_qs << QStringList{u"слово"_qs, u"другое"_qs, u"третье"_qs};
     QTest::newRow("double hyphen separates") << u"один--два"_qs << QStringList{u"один"_qs, u"два"_qs};
     QTest::newRow("hyphen at a word's edge left out") << u"-то да-"_qs << QStringList{u"то"_qs, u"да"_qs};
     QTest::newRow("English apostrophe inside") << u"don't stop"_qs << QStringList{u"don't"_qs, u"stop"_qs};
@@ -47,13 +51,18 @@ void TestSpellWords::words_data()
     QTest::newRow("hyphenated word with digits skipped") << u"COVID-19 и 5-й этаж"_qs << QStringList{u"этаж"_qs};
     QTest::newRow("one-letter words skipped") << u"я и ты"_qs << QStringList{u"ты"_qs};
     QTest::newRow("abbreviation letters skipped") << u"т.е. так"_qs << QStringList{u"так"_qs};
-    QTest::newRow("web address skipped") << u"см. http://lumeridge.example/f/12 сайт"_qs << QStringList{u"см"_qs, u"сайт"_qs};
+    QTest::newRow("web address skipped") << u"см. http://lumeridge.example/f/12 сайт"_qs
+                                         << QStringList{u"см"_qs, u"сайт"_qs};
     QTest::newRow("www address skipped") << u"www.lumeridge.example тут"_qs << QStringList{u"тут"_qs};
-    QTest::newRow("host name with a known domain skipped") << u"заходите на lumeridge.ru, друзья"_qs << QStringList{u"заходите"_qs, u"на"_qs, u"друзья"_qs};
-    QTest::newRow("address with a path in brackets skipped") << u"(site.com/page/about) тут"_qs << QStringList{u"тут"_qs};
+    QTest::newRow("host name with a known domain skipped")
+        << u"заходите на lumeridge.ru, друзья"_qs << QStringList{u"заходите"_qs, u"на"_qs, u"друзья"_qs};
+    QTest::newRow("address with a path in brackets skipped")
+        << u"(site.com/page/about) тут"_qs << QStringList{u"тут"_qs};
     QTest::newRow("Cyrillic host name skipped") << u"сайт.рф"_qs << QStringList{};
-    QTest::newRow("e-mail address skipped") << u"пишите anna.petrova@mail.example сегодня"_qs << QStringList{u"пишите"_qs, u"сегодня"_qs};
-    QTest::newRow("words joined by a dot without a domain kept") << u"end.The next"_qs << QStringList{u"end"_qs, u"The"_qs, u"next"_qs};
+    QTest::newRow("e-mail address skipped")
+        << u"пишите anna.petrova@mail.example сегодня"_qs << QStringList{u"пишите"_qs, u"сегодня"_qs};
+    QTest::newRow("words joined by a dot without a domain kept")
+        << u"end.The next"_qs << QStringList{u"end"_qs, u"The"_qs, u"next"_qs};
     QTest::newRow("login mention skipped") << u"@anna привет"_qs << QStringList{u"привет"_qs};
     QTest::newRow("tag skipped") << u"#лето отдых"_qs << QStringList{u"отдых"_qs};
     QTest::newRow("identifier with underscore skipped") << u"user_name поле"_qs << QStringList{u"поле"_qs};
@@ -87,8 +96,7 @@ void TestSpellWords::positionsInRange_data()
         << link << link.indexOf(u"Мой") << link.lastIndexOf(u'^') << Positions{{16, 3}, {20, 5}};
     QTest::newRow("whole text") << u"ab cd"_qs << qsizetype(0) << qsizetype(5) << Positions{{0, 2}, {3, 2}};
     QTest::newRow("range ends end words") << u"abcdef"_qs << qsizetype(1) << qsizetype(4) << Positions{{1, 3}};
-    QTest::newRow("range ends end addresses")
-        << u"xlumeridge.ru"_qs << qsizetype(1) << qsizetype(13) << Positions{};
+    QTest::newRow("range ends end addresses") << u"xlumeridge.ru"_qs << qsizetype(1) << qsizetype(13) << Positions{};
     QTest::newRow("empty range") << u"слово"_qs << qsizetype(2) << qsizetype(2) << Positions{};
     QTest::newRow("range past the end clamped") << u"слово"_qs << qsizetype(0) << qsizetype(99) << Positions{{0, 5}};
 }
