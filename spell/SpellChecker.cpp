@@ -113,6 +113,28 @@ QString NormalisedWord(QStringView word)
     return compose ? normal.normalized(QString::NormalizationForm_C) : normal;
 }
 
+// The word, then the dictionary forms it may stand for: a capitalised word
+// its lower-case form, a word in capitals also its capitalised form. Hunspell
+// tries these itself, but its UTF-8 case table is shared by the process and
+// freed too early once two 8-bit dictionaries have been unloaded (Hunspell
+// 1.7), after which it would reject "Привет" at a sentence start.
+QStringList CaseForms(const QString &word)
+{
+    QStringList forms = {word};
+    const QString lower = word.toLower();
+    if (lower == word)
+        return forms;
+    QString capitalised = lower;
+    capitalised[0] = capitalised[0].toUpper();
+    if (word == capitalised) {
+        forms.append(lower);
+    } else if (word == word.toUpper()) {
+        forms.append(capitalised);
+        forms.append(lower);
+    }
+    return forms;
+}
+
 bool IsSingleWord(QStringView word)
 {
     if (word.isEmpty() || word.size() > MaxSpellWordLength)
@@ -177,6 +199,15 @@ QByteArray HunspellPath(const QString &path)
 #endif
 }
 
+// Hunspell's instances share process-wide tables (the UTF-8 case table is
+// made and freed as dictionaries load and unload), so all Hunspell work of
+// every checker goes through this one lock.
+QMutex &HunspellMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 bool IsReadableFile(const QString &path)
 {
     const QFileInfo info(path);
@@ -221,6 +252,7 @@ SpellChecker::SpellChecker(const QStringList &folders, const QString &personalPa
             DictionaryCodec codec(AffixFileEncoding(aff));
             if (!codec.IsValid())
                 continue;
+            QMutexLocker engine(&HunspellMutex());
             auto dictionary = std::make_unique<Dictionary>(
                 Dictionary{language.code.toString(), language.script, std::move(codec),
                            std::make_unique<Hunspell>(HunspellPath(aff).constData(), HunspellPath(dic).constData())});
@@ -239,7 +271,11 @@ SpellChecker::SpellChecker(const QStringList &folders, const QString &personalPa
     }
 }
 
-SpellChecker::~SpellChecker() = default;
+SpellChecker::~SpellChecker()
+{
+    QMutexLocker engine(&HunspellMutex());
+    m_dictionaries.clear();
+}
 
 bool SpellChecker::IsAvailable() const
 {
@@ -300,35 +336,42 @@ bool SpellChecker::Judge(QStringView word)
     const QString normal = NormalisedWord(word);
     if (normal.isEmpty() || normal.size() > MaxSpellWordLength)
         return true;
+    const QStringList forms = CaseForms(normal);
     {
         QMutexLocker lock(&m_wordsMutex);
-        if (m_accepted.contains(normal) || m_accepted.contains(normal.toLower()))
-            return true;
+        for (const QString &form : forms) {
+            if (m_accepted.contains(form))
+                return true;
+        }
     }
 
-    QMutexLocker engine(&m_engineMutex);
+    QMutexLocker engine(&HunspellMutex());
     const unsigned scripts = ScriptsOf(normal);
     const bool covered = std::any_of(m_dictionaries.begin(), m_dictionaries.end(),
                                      [scripts](const auto &dictionary) { return (dictionary->script & scripts) != 0; });
     if (!covered)
         return true;
-    if (SpellsRight(normal))
-        return true;
+    for (const QString &form : forms) {
+        if (SpellsRight(form) || ((scripts & Cyrillic) != 0 && SpellsRightWithYo(form)))
+            return true;
+    }
+    return false;
+}
 
+bool SpellChecker::SpellsRightWithYo(const QString &word)
+{
     // Russian text often has "е" for "ё"; a dictionary that lists only the
     // "ё" form must still take it. The other way round stays an error.
-    if ((scripts & Cyrillic) != 0) {
-        const qsizetype count = normal.count(u'е') + normal.count(u'Е');
-        if (count > 0 && count <= MaxYoTries) {
-            for (qsizetype i = 0; i < normal.size(); ++i) {
-                if (normal[i] != u'е' && normal[i] != u'Е')
-                    continue;
-                QString yo = normal;
-                yo[i] = normal[i] == u'е' ? u'ё' : u'Ё';
-                if (SpellsRight(yo))
-                    return true;
-            }
-        }
+    const qsizetype count = word.count(u'е') + word.count(u'Е');
+    if (count == 0 || count > MaxYoTries)
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (word[i] != u'е' && word[i] != u'Е')
+            continue;
+        QString yo = word;
+        yo[i] = word[i] == u'е' ? u'ё' : u'Ё';
+        if (SpellsRight(yo))
+            return true;
     }
     return false;
 }
@@ -351,7 +394,7 @@ QStringList SpellChecker::Suggestions(QStringView word, int limit)
 
     QStringList candidates;
     {
-        QMutexLocker engine(&m_engineMutex);
+        QMutexLocker engine(&HunspellMutex());
         std::vector<Dictionary *> ordered;
         for (const auto &dictionary : m_dictionaries)
             ordered.push_back(dictionary.get());
@@ -387,7 +430,7 @@ QStringList SpellChecker::Suggestions(QStringView word, int limit)
 void SpellChecker::AcceptWord(const QString &word)
 {
     {
-        QMutexLocker engine(&m_engineMutex);
+        QMutexLocker engine(&HunspellMutex());
         for (const auto &dictionary : m_dictionaries) {
             // Added to Hunspell as well, so that it is offered as a
             // suggestion and its capitalised forms are taken.

@@ -23,7 +23,9 @@
 QStringList SystemDictionaryFolders();
 
 // Thread safety: every member function may be called from any thread, and
-// concurrently; the checker serialises its Hunspell work internally.
+// concurrently; all Hunspell work of the process (of every checker, since
+// Hunspell's instances share tables) is serialised through one lock. One
+// checker for the program is the intended use.
 // Constructing it reads both dictionaries (a few hundred milliseconds), so a
 // window may build it on a worker thread and hand it over. On the UI thread:
 // - CachedIsCorrect() never waits for Hunspell: use it while painting and
@@ -106,7 +108,8 @@ private:
     };
 
     bool Judge(QStringView word);
-    bool SpellsRight(const QString &word); // under m_engineMutex
+    bool SpellsRight(const QString &word);       // under the Hunspell lock
+    bool SpellsRightWithYo(const QString &word); // under the Hunspell lock
     void AcceptWord(const QString &word);
     QStringList ReadPersonalFile(QString *error) const;
 
@@ -114,7 +117,7 @@ private:
     QStringList m_missingPackages;
     QStringList m_languages;
 
-    mutable QMutex m_engineMutex; // the Hunspell objects and their codecs
+    // Used under the process-wide Hunspell lock (SpellChecker.cpp).
     std::vector<std::unique_ptr<Dictionary>> m_dictionaries;
 
     mutable QMutex m_wordsMutex; // everything below

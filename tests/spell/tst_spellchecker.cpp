@@ -2,6 +2,7 @@
 // system, small dictionaries in other encodings, the personal word list and
 // the state without dictionaries.
 #include "spell/DictionaryCodec.h"
+#include "spell/MisspeltWords.h"
 #include "spell/SpellChecker.h"
 
 #include <QDir>
@@ -46,6 +47,10 @@ private slots:
     void noDictionaries();
     void onlyEnglishDictionary();
     void usedFromSeveralThreads();
+    void capitalsRightAfterEightBitDictionariesUnloaded();
+    void misspeltWords_data();
+    void misspeltWords();
+    void misspeltWordsFromCacheOnly();
 
 private:
     std::unique_ptr<SpellChecker> m_real;
@@ -101,6 +106,9 @@ void TestSpellChecker::correct_data()
     QTest::newRow("capitalised English") << u"Hello"_qs << true;
     QTest::newRow("capitalised typo") << u"Превет"_qs << false;
     QTest::newRow("all capitals") << u"ПРИВЕТ"_qs << true;
+    QTest::newRow("proper name in capitals") << u"МОСКВА"_qs << true;
+    QTest::newRow("mixed case") << u"пРИВЕТ"_qs << false;
+    QTest::newRow("е for ё at a sentence start") << u"Елка"_qs << true;
     QTest::newRow("proper name") << u"Москва"_qs << true;
     QTest::newRow("proper name in lower case") << u"москва"_qs << false;
     QTest::newRow("ё written") << u"ёлка"_qs << true;
@@ -487,6 +495,75 @@ void TestSpellChecker::usedFromSeveralThreads()
     QCOMPARE(noSuggestion.load(), 0);
     for (int i = 0; i < 200; ++i)
         QVERIFY(checker.IsCorrect(u"слово"_qs + QString::number(i)));
+}
+
+void TestSpellChecker::capitalsRightAfterEightBitDictionariesUnloaded()
+{
+    // Each unloaded 8-bit dictionary takes one count off Hunspell's shared
+    // UTF-8 case table, which goes once the count reaches nought although
+    // the loaded UTF-8 dictionaries still need it.
+    for (int i = 0; i < 8; ++i) {
+        QTemporaryDir dir;
+        WriteDictionary(dir.path(), u"ru_RU"_qs, "KOI8-R", "KOI8-R", {u"дом"_qs});
+        SpellChecker small({dir.path()});
+        QVERIFY(small.IsCorrect(u"Дом"_qs));
+    }
+    QVERIFY(m_real->IsCorrect(u"Смотрите"_qs));
+    QVERIFY(m_real->IsCorrect(u"ЗАВТРА"_qs));
+    QVERIFY(m_real->IsCorrect(u"Кто-то"_qs));
+    QVERIFY(m_real->IsCorrect(u"Елочка"_qs));
+    QVERIFY(m_real->IsCorrect(u"МОСКВЕ"_qs));
+    QVERIFY(!m_real->IsCorrect(u"Превет"_qs));
+}
+
+void TestSpellChecker::misspeltWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("from");
+    QTest::addColumn<qsizetype>("to");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("typos among right words")
+        << u"Превет, мир! Как дила?"_qs << qsizetype(0) << qsizetype(-1) << QStringList{u"Превет"_qs, u"дила"_qs};
+    QTest::newRow("English typo in Russian text")
+        << u"Скачайте recieve версию"_qs << qsizetype(0) << qsizetype(-1) << QStringList{u"recieve"_qs};
+    QTest::newRow("addresses, numbers and logins never marked")
+        << u"Пишите на anna@mail.example, www.lumeridge.example, @vasyaa 2009 x86"_qs << qsizetype(0) << qsizetype(-1)
+        << QStringList{};
+    QTest::newRow("only the given range")
+        << u"малоко и превет"_qs << qsizetype(0) << qsizetype(6) << QStringList{u"малоко"_qs};
+}
+
+void TestSpellChecker::misspeltWords()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, from);
+    QFETCH(qsizetype, to);
+    QFETCH(QStringList, expected);
+    QStringList found;
+    for (const SpellWord &word : MisspeltWords(text, from, to, *m_real))
+        found.append(text.mid(word.position, word.length));
+    QCOMPARE(found.join(u' '), expected.join(u' '));
+}
+
+void TestSpellChecker::misspeltWordsFromCacheOnly()
+{
+    QTemporaryDir dir;
+    WriteDictionary(dir.path(), u"ru_RU"_qs, "UTF-8", "UTF-8", {u"дом"_qs});
+    SpellChecker checker({dir.path()});
+    const QString text = u"дом домм дом кот"_qs;
+
+    QStringList unknown;
+    QVERIFY(MisspeltWords(text, 0, -1, checker, SpellLookup::CachedOnly, &unknown).isEmpty());
+    QCOMPARE(unknown, (QStringList{u"дом"_qs, u"домм"_qs, u"кот"_qs}));
+    QCOMPARE(checker.CachedIsCorrect(u"домм"_qs), std::nullopt);
+
+    for (const QString &word : std::as_const(unknown))
+        checker.IsCorrect(word);
+    unknown.clear();
+    const QList<SpellWord> misspelt = MisspeltWords(text, 0, -1, checker, SpellLookup::CachedOnly, &unknown);
+    QCOMPARE(misspelt, (QList<SpellWord>{{4, 4}, {13, 3}}));
+    QVERIFY(unknown.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSpellChecker)
