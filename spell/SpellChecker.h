@@ -83,8 +83,9 @@ public:
     // Accepts word from now on and appends it to the personal file (one word
     // a line, UTF-8, replaced whole through QSaveFile, words that another run
     // added meanwhile kept). False with a Russian message in *error when word
-    // is not a single word, or when the file cannot be written; in the latter
-    // case the word is still accepted for this run.
+    // is not a single word (nothing changes), or when the file cannot be read
+    // back or written (a file not in UTF-8 is left untouched); then the word
+    // is still accepted for this run.
     bool AddToPersonalDictionary(QStringView word, QString *error = nullptr);
     QStringList PersonalWords() const;
     // Accepts word until the checker is destroyed.
