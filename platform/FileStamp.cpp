@@ -25,3 +25,11 @@ FileStamp FileStamp::Of(const QString &path)
 #endif
     return stamp;
 }
+
+bool FileStamp::SameAs(const FileStamp &now) const
+{
+    if (exists != now.exists || size != now.size || modified != now.modified)
+        return false;
+    return inode == 0 || (device == now.device && inode == now.inode &&
+                          modifiedNanoseconds == now.modifiedNanoseconds);
+}

@@ -16,8 +16,13 @@ struct FileStamp
     quint64 device = 0; // 0 where the platform gives no file identity
     quint64 inode = 0;
 
+    bool IsValid() const { return exists; }
+
     // The stamp of the file at path now.
     static FileStamp Of(const QString &path);
+    // Whether now is the same file state as this one. A stamp that knows no
+    // file identity (one kept from another run) compares size and time only.
+    bool SameAs(const FileStamp &now) const;
 
     friend bool operator==(const FileStamp &, const FileStamp &) = default;
 };
