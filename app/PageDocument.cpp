@@ -101,7 +101,8 @@ TDocumentResult TPageDocument::Load(const QString &path, const Progress &progres
     // A pipe would block the window until someone writes to it, and a device
     // such as /dev/zero never ends: only regular files are pages.
     if (const QFileInfo info(path); info.exists() && !info.isFile() && !info.isDir())
-        return failure(QStringLiteral("Это не обычный файл (канал, устройство или сокет), а открыть можно только файл."));
+        return failure(
+            QStringLiteral("Это не обычный файл (канал, устройство или сокет), а открыть можно только файл."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failure(file.errorString());
@@ -155,7 +156,6 @@ void TPageDocument::Restore(const QString &text, const QString &fileName, const 
     m_contentHash.reset();
     SetFileName(fileName.isEmpty() ? UntitledName() : fileName);
     // Set after the text: the text is what the user had not saved yet.
-    m_text->setModified(false);
     m_text->setModified(true);
 }
 
@@ -229,8 +229,7 @@ TDocumentResult TPageDocument::Write(const QString &path)
         result.column = int(bad - block.position() + 1);
         result.message = QStringLiteral("Символ «%1» (U+%2) в строке %3, столбце %4 нельзя записать в кодировке "
                                         "Windows-1251.\nФайл не сохранён: замените или удалите этот символ.")
-                             .arg(result.character,
-                                  QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
+                             .arg(result.character, QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
                              .arg(result.line)
                              .arg(result.column);
         return result;

@@ -52,6 +52,9 @@ public:
     // The name of a page not yet saved under a name of its own.
     static QString UntitledName();
 
+    // The text itself, as the memo shows it.
+    QTextDocument *TextDocument() const { return m_text; }
+
     // The full path of the file last opened or saved, or UntitledName().
     QString FileName() const { return m_fileName; }
     bool IsUntitled() const { return m_fileName == UntitledName(); }
@@ -91,8 +94,7 @@ public:
     // Puts back a text recovered after a crash: an unsaved page with its
     // file name (empty for an untitled page), based on the file as it was
     // then, so a save still notices a change made on disk since.
-    void Restore(const QString &text, const QString &fileName, const FileStamp &base,
-                 const Progress &progress = {});
+    void Restore(const QString &text, const QString &fileName, const FileStamp &base, const Progress &progress = {});
 
     // The whole text, lines separated by "\n", every character as it is
     // held (no-break spaces stay).

@@ -1,6 +1,6 @@
 #include "app/RecoveryForm.h"
 
-#include "app/LMEditor.h"
+#include "app/PageDocument.h"
 #include "markup/PageFile.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/Fonts.h"
@@ -123,7 +123,7 @@ TRecoveryF::TRecoveryF(TRecoveryStore &store, std::vector<RecoveryCopy> copies, 
 
 QString TRecoveryF::Describe(const RecoveryCopy &copy)
 {
-    const QString name = copy.documentName.isEmpty() ? TForm1::UntitledName() : copy.documentName;
+    const QString name = copy.documentName.isEmpty() ? TPageDocument::UntitledName() : copy.documentName;
     return QStringLiteral("%1 — изменена %2, %3 симв.")
         .arg(name, copy.savedAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
         .arg(copy.text.size());
@@ -229,8 +229,7 @@ TRecoveryViewF::TRecoveryViewF(const RecoveryCopy &copy, QWidget *parent) : QDia
         const int linesA = a->blockCount();
         const int linesB = b->blockCount();
         int head = 0;
-        while (head < linesA && head < linesB &&
-               a->findBlockByNumber(head).text() == b->findBlockByNumber(head).text())
+        while (head < linesA && head < linesB && a->findBlockByNumber(head).text() == b->findBlockByNumber(head).text())
             ++head;
         int tail = 0;
         while (tail < linesA - head && tail < linesB - head &&

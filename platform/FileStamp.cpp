@@ -16,7 +16,9 @@ FileStamp FileStamp::Of(const QString &path)
     stamp.size = info.size();
     stamp.modified = info.lastModified().toUTC();
 #ifdef Q_OS_UNIX
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
         stamp.device = quint64(status.st_dev);
         stamp.inode = quint64(status.st_ino);
@@ -30,6 +32,5 @@ bool FileStamp::SameAs(const FileStamp &now) const
 {
     if (exists != now.exists || size != now.size || modified != now.modified)
         return false;
-    return inode == 0 || (device == now.device && inode == now.inode &&
-                          modifiedNanoseconds == now.modifiedNanoseconds);
+    return inode == 0 || (device == now.device && inode == now.inode && modifiedNanoseconds == now.modifiedNanoseconds);
 }

@@ -13,7 +13,7 @@ struct FileStamp
     qint64 size = -1;
     QDateTime modified;
     qint64 modifiedNanoseconds = 0; // finer than the time above, where the platform has it
-    quint64 device = 0; // 0 where the platform gives no file identity
+    quint64 device = 0;             // 0 where the platform gives no file identity
     quint64 inode = 0;
 
     bool IsValid() const { return exists; }

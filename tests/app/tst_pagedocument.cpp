@@ -254,8 +254,9 @@ void TestPageDocument::bytesSurviveLoadAndSave()
     WriteBytes(path, file);
     Page page;
     QList<std::pair<int, int>> progress;
-    const TDocumentResult loaded =
-        page.document.Load(path, [&progress](int done, int total) { progress.append({done, total}); });
+    const TDocumentResult loaded = page.document.Load(path, [&progress](int done, int total) {
+        progress.append({done, total});
+    });
     QVERIFY2(loaded.Done(), qPrintable(loaded.message));
     QCOMPARE(page.document.FileName(), path);
     QVERIFY(!page.document.IsModified());
@@ -359,8 +360,8 @@ void TestPageDocument::saveFailureKeepsFile()
         text = QString(100, u'ж').append(u'\n').repeated(2000);
     }
     const auto restore = qScopeGuard([this] {
-        QFile::setPermissions(Path(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                  QFileDevice::ExeOwner);
+        QFile::setPermissions(Path(QStringLiteral("locked")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     });
     const QByteArray before = QFileInfo(target).isFile() ? ReadBytes(target) : QByteArray();
     const QStringList entriesBefore = QDir(QFileInfo(target).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden);
