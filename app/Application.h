@@ -1,6 +1,7 @@
-// TApplication: the application object with the program's one exception
-// barrier. An exception escaping any event handler is shown in the error box
-// and the program goes on.
+// TApplication: the application object. Failures are shown where each
+// command runs (RunCommand); notify() is only the last resort for an
+// exception that escaped everything else, so that it is still shown and the
+// program goes on.
 #pragma once
 
 #include <QApplication>

@@ -8,7 +8,6 @@
 #include "editor/FindReplace.h"
 #include "editor/Memo.h"
 #include "markup/MarkupLexer.h"
-#include "options/OptionsForm.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
@@ -16,7 +15,6 @@
 #include "platform/ThemeIcon.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDialog>
 #include <QGuiApplication>
@@ -79,7 +77,8 @@ TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(pa
     JvFindReplace1 = new TFindReplaceDialog(Memo1, TFindReplaceDialog::Kind::Find, this);
     JvFindReplace2 = new TFindReplaceDialog(Memo1, TFindReplaceDialog::Kind::Replace, this);
     PageControl1->setCurrentWidget(TabSheet2);
-    Memo1->SetPositionDisplay(StatusPanels[1], StatusPanels[2]);
+    connect(Memo1, &TMemo::CaretMoved, this, &TForm1::Memo1CaretMoved);
+    Memo1->CaretPositionReport();
     // Shown at once, loaded when the engine starts (the start-page rule).
     BrowserPage1->Navigate(QUrl(m_addresses.site));
     ReadSettings();
@@ -90,11 +89,9 @@ TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(pa
 TForm1::~TForm1()
 {
     BrowserPage1->Stop();
-    try {
-        FormDestroy();
-    } catch (const std::exception &error) {
-        ReportException(error);
-    }
+    // The close path: a settings file that cannot be written is reported,
+    // and the program still ends.
+    RunCommand([this] { FormDestroy(); });
 }
 
 void TForm1::CreateControls()
@@ -151,7 +148,8 @@ void TForm1::CreateMenus()
                              void (TForm1::*slot)(), const QIcon &icon = {}) {
         action = menu->addAction(icon, caption);
         action->setShortcut(shortcut);
-        connect(action, &QAction::triggered, this, slot);
+        // Every command's failures are shown where it runs.
+        connect(action, &QAction::triggered, this, [this, slot] { RunCommand([this, slot] { (this->*slot)(); }); });
     };
     const auto check = [&item](QMenu *menu, QAction *&action, const QString &caption, bool checked,
                                void (TForm1::*slot)()) {
@@ -275,7 +273,7 @@ void TForm1::showEvent(QShowEvent *event)
     // from the task bar must not stop a page the user is loading.
     if (!m_browserStartApplied) {
         m_browserStartApplied = true;
-        BrowserPage1->ApplyStartPageRule(OptionsF && OptionsF->CheckBox2->isChecked());
+        BrowserPage1->ApplyStartPageRule();
         // Once the window is up: what a run that ended without saving left.
         QTimer::singleShot(0, m_keeper, &TPageKeeper::OfferRecovery);
     }
@@ -297,6 +295,12 @@ void TForm1::closeEvent(QCloseEvent *event)
     }
     event->accept();
     QApplication::quit();
+}
+
+void TForm1::Memo1CaretMoved(int line, int column)
+{
+    StatusPanels[1]->setText(QString::number(line));
+    StatusPanels[2]->setText(QString::number(column));
 }
 
 void TForm1::close1Click()
@@ -348,11 +352,11 @@ void TForm1::ReadSettings()
 {
     const EditorSettings s = SettingsFile::Read(ProductFolders::SettingsFile());
 
-    // Sizes are clamped so that a damaged file cannot make the window
-    // unusably small or larger than all screens together.
+    // The file's values are already in their limits; the window must also
+    // not be larger than all screens together.
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    const int width = std::clamp(s.width, 120, std::max(120, desktop.width()));
-    const int height = std::clamp(s.height, 90, std::max(90, desktop.height()));
+    const int width = std::min(s.width, std::max(120, desktop.width()));
+    const int height = std::min(s.height, std::max(90, desktop.height()));
     move(s.left, s.top);
     resize(width, height);
     // A position outside every screen (a monitor since removed) would put the
@@ -371,8 +375,7 @@ void TForm1::ReadSettings()
     browser1->setChecked(s.browser);
     ApplyDisplayFlags();
 
-    const int pointSize = s.fontSize >= 1 && s.fontSize <= 500 ? s.fontSize : EditorSettings{}.fontSize;
-    Memo1->setFont(MemoFont(s.fontName, pointSize));
+    Memo1->setFont(MemoFont(s.fontName, s.fontSize));
 }
 
 void TForm1::ApplyDisplayFlags()

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -99,6 +100,7 @@ private slots:
     void about1Click();
 
     void DocumentFileNameChanged();
+    void Memo1CaretMoved(int line, int column);
 
 private:
     void CreateControls();
@@ -111,6 +113,9 @@ private:
     bool SaveDocument();
     bool SaveDocumentAs();
     bool ShowResult(const TDocumentResult &result);
+    // Puts a dialog's construct in place of the selection; nothing when the
+    // dialog was cancelled.
+    void InsertConstruct(const std::optional<QString> &construct);
 
     SiteAddresses m_addresses;
     TPageDocument *m_document = nullptr;

@@ -1,5 +1,5 @@
 // The main window's insertion commands: each fills its dialog or prompt from
-// the selection and inserts one construct at the caret.
+// the selection, and inserts at the caret the one construct it hands back.
 #include "app/LMEditor.h"
 
 #include "app/Globals.h"
@@ -16,7 +16,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 
-#include <optional>
 
 namespace {
 
@@ -36,10 +35,16 @@ std::optional<QString> AskLine(QWidget *parent, const QString &caption, const QS
 
 } // namespace
 
+void TForm1::InsertConstruct(const std::optional<QString> &construct)
+{
+    if (construct)
+        Memo1->InsertAtCaret(*construct);
+}
+
 void TForm1::N1Click()
 {
     LinkF->EditText->setText(Memo1->SelectedText());
-    LinkF->exec();
+    InsertConstruct(LinkF->Execute());
 }
 
 void TForm1::N11Click()
@@ -64,25 +69,25 @@ void TForm1::N14Click()
 void TForm1::N4Click()
 {
     ImageF->Edit1->setText(Memo1->SelectedText());
-    ImageF->exec();
+    InsertConstruct(ImageF->Execute());
 }
 
 void TForm1::N6Click()
 {
     ImageWidthF->Edit1->setText(Memo1->SelectedText());
-    ImageWidthF->exec();
+    InsertConstruct(ImageWidthF->Execute());
 }
 
 void TForm1::N7Click()
 {
     ImageLinkF->Edit1->setText(Memo1->SelectedText());
-    ImageLinkF->exec();
+    InsertConstruct(ImageLinkF->Execute());
 }
 
 void TForm1::N16Click()
 {
     RunLineF->EditText->setText(Memo1->SelectedText());
-    RunLineF->exec();
+    InsertConstruct(RunLineF->Execute());
 }
 
 void TForm1::N2Click()

@@ -3,7 +3,9 @@
 #include "app/Globals.h"
 #include "app/LMEditor.h"
 #include "app/SplashForm.h"
+#include "app/SettingsFile.h"
 #include "browser/BrowserPage.h"
+#include "core/UserOptionsModel.h"
 #include "editor/FinishForm.h"
 #include "insert/ImageForm.h"
 #include "insert/ImageLinkForm.h"
@@ -18,13 +20,13 @@
 #include "platform/ProductFolders.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QScopeGuard>
 
-// Members in creation order; the destructor destroys them in reverse.
+// Members in creation order; the destructor destroys them in reverse. The
+// user's options outlive every window that reads or edits them.
 struct TProgram::Windows
 {
+    TUserOptionsModel userOptions;
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TLinkF> link;
     std::unique_ptr<TImageF> image;
@@ -85,22 +87,23 @@ void TProgram::Start(const std::function<void(int)> &progress)
     gauge(1);
     QApplication::setApplicationName(ApplicationTitle());
     gauge(5);
-    w.form1 = std::make_unique<TForm1>(SiteAddresses::Read(ProductFolders::SettingsFile()));
+    w.form1 = std::make_unique<TForm1>(SettingsFile::ReadAddresses(ProductFolders::SettingsFile()));
     Form1 = w.form1.get();
+    Form1->BrowserPage1->SetUserOptions(&w.userOptions);
     gauge(35);
-    w.link = std::make_unique<TLinkF>(Form1->Memo1);
+    w.link = std::make_unique<TLinkF>();
     LinkF = w.link.get();
     gauge(40);
-    w.image = std::make_unique<TImageF>(Form1->Memo1);
+    w.image = std::make_unique<TImageF>();
     ImageF = w.image.get();
     gauge(45);
-    w.imageWidth = std::make_unique<TImageWidthF>(Form1->Memo1);
+    w.imageWidth = std::make_unique<TImageWidthF>();
     ImageWidthF = w.imageWidth.get();
     gauge(50);
-    w.imageLink = std::make_unique<TImageLinkF>(Form1->Memo1);
+    w.imageLink = std::make_unique<TImageLinkF>();
     ImageLinkF = w.imageLink.get();
     gauge(55);
-    w.runLine = std::make_unique<TRunLineF>(Form1->Memo1);
+    w.runLine = std::make_unique<TRunLineF>();
     RunLineF = w.runLine.get();
     gauge(60);
     w.about = std::make_unique<TAboutF>(Form1->Addresses());
@@ -112,16 +115,9 @@ void TProgram::Start(const std::function<void(int)> &progress)
     w.nick = std::make_unique<TNickF>();
     NickF = w.nick.get();
     gauge(90);
-    w.options = std::make_unique<TOptionsF>();
+    w.options = std::make_unique<TOptionsF>(w.userOptions);
     OptionsF = w.options.get();
-    // Connections to OptionsF's signals go here: FormCreate() announces the
-    // stored image flag through them.
-    // The browser reads login and password from the dialog at each use.
-    Form1->BrowserPage1->SetLoginSource([] {
-        return OptionsF ? SiteLogin{OptionsF->Edit1->text(), OptionsF->Edit2->text()} : SiteLogin{};
-    });
-    QObject::connect(OptionsF, &TOptionsF::ImagesChanged, Form1->BrowserPage1, &TBrowserPage::SetImagesEnabled);
-    Form1->BrowserPage1->SetImagesEnabled(OptionsF->CheckBox1->isChecked());
+    // The stored options reach the model, and through it the browser.
     OptionsF->FormCreate();
     gauge(99);
 

@@ -5,6 +5,8 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 namespace SettingsFile {
 namespace {
 
@@ -21,6 +23,20 @@ const QString WordWrapKey = QStringLiteral("WordWrap");
 const QString BrowserKey = QStringLiteral("Browser");
 const QString FontKey = QStringLiteral("Font");
 const QString SizeKey = QStringLiteral("Size");
+// Read only: the program never writes these.
+const QString AddressesSection = QStringLiteral("Addresses");
+const QString SiteKey = QStringLiteral("Site");
+const QString MakerSiteKey = QStringLiteral("MakerSite");
+const QString MakerWapKey = QStringLiteral("MakerWap");
+const QString HomePageKey = QStringLiteral("HomePage");
+const QString SupportMailKey = QStringLiteral("SupportMail");
+
+// Limits a damaged or hand-edited file cannot pass: a window too small to
+// use, a font size no screen shows.
+constexpr int MinWidth = 120;
+constexpr int MinHeight = 90;
+constexpr int MinFontSize = 1;
+constexpr int MaxFontSize = 500;
 
 QString Key(const QString &section, const QString &key)
 {
@@ -57,9 +73,9 @@ EditorSettings Read(const QString &path)
     const EditorSettings defaults;
     EditorSettings s;
     s.left = ReadInt(ini, Key(PositionSection, LeftKey), defaults.left);
-    s.width = ReadInt(ini, Key(PositionSection, WidthKey), defaults.width);
+    s.width = std::max(MinWidth, ReadInt(ini, Key(PositionSection, WidthKey), defaults.width));
     s.top = ReadInt(ini, Key(PositionSection, TopKey), defaults.top);
-    s.height = ReadInt(ini, Key(PositionSection, HeightKey), defaults.height);
+    s.height = std::max(MinHeight, ReadInt(ini, Key(PositionSection, HeightKey), defaults.height));
     s.readOnly = ReadBool(ini, Key(SettingsSection, ReadOnlyKey), defaults.readOnly);
     s.statusBar = ReadBool(ini, Key(SettingsSection, StatusBarKey), defaults.statusBar);
     s.wordWrap = ReadBool(ini, Key(SettingsSection, WordWrapKey), defaults.wordWrap);
@@ -67,7 +83,26 @@ EditorSettings Read(const QString &path)
     const QVariant font = ini.value(Key(SettingsSection, FontKey));
     s.fontName = font.isValid() ? font.toString() : defaults.fontName;
     s.fontSize = ReadInt(ini, Key(SettingsSection, SizeKey), defaults.fontSize);
+    if (s.fontSize < MinFontSize || s.fontSize > MaxFontSize)
+        s.fontSize = defaults.fontSize;
     return s;
+}
+
+SiteAddresses ReadAddresses(const QString &path)
+{
+    const QSettings ini(path, QSettings::IniFormat);
+    SiteAddresses addresses;
+    const auto read = [&ini](const QString &key, QString &value) {
+        const QString stored = Text(ini, Key(AddressesSection, key));
+        if (!stored.isEmpty())
+            value = stored;
+    };
+    read(SiteKey, addresses.site);
+    read(MakerSiteKey, addresses.makerSite);
+    read(MakerWapKey, addresses.makerWap);
+    read(HomePageKey, addresses.homePage);
+    read(SupportMailKey, addresses.supportMail);
+    return addresses;
 }
 
 void Write(const QString &path, const EditorSettings &s)

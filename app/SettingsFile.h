@@ -1,6 +1,10 @@
 // The settings file Settings.ini: the main window's geometry, its display
-// toggles and the memo font, kept from one run to the next.
+// toggles and the memo font, kept from one run to the next, and the web
+// addresses that override the built-in ones. The only reader and writer of
+// the file.
 #pragma once
+
+#include "platform/SiteAddresses.h"
 
 #include <QString>
 
@@ -21,7 +25,13 @@ struct EditorSettings
 namespace SettingsFile {
 
 // Never fails: a missing file, key or unreadable value gives its default.
+// Width and height are at least 120 and 90; a font size outside 1 to 500
+// points gives the default.
 EditorSettings Read(const QString &path);
+
+// The [Addresses] section: Site, MakerSite, MakerWap, HomePage and
+// SupportMail; a missing or empty key keeps the built-in address.
+SiteAddresses ReadAddresses(const QString &path);
 
 // Throws Failure("Unable to write to <path>") when the file cannot be written.
 void Write(const QString &path, const EditorSettings &settings);

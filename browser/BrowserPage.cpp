@@ -1,6 +1,7 @@
 #include "browser/BrowserPage.h"
 
 #include "browser/WebPage.h"
+#include "core/UserOptionsModel.h"
 #include "platform/ThemeIcon.h"
 
 #include <QComboBox>
@@ -30,18 +31,6 @@ struct HeaderSection
     int maximum;
 };
 constexpr HeaderSection HeaderSections[] = {{230, 500}, {470, 1000}};
-
-// The rest of a shown address after a personal-page prefix must start a new
-// part of it, so that a longer path is not taken for the personal page.
-bool EndsAtBoundary(const QString &text, qsizetype at)
-{
-    return at == text.size() || text.at(at) == u'/' || text.at(at) == u'?' || text.at(at) == u'#';
-}
-
-QUrl AddressUrl(const QString &address)
-{
-    return QUrl(address, QUrl::TolerantMode);
-}
 
 } // namespace
 
@@ -159,14 +148,18 @@ QString TBrowserPage::HeaderText(int section) const
     return m_headerModel->headerData(section, Qt::Horizontal).toString();
 }
 
-void TBrowserPage::SetLoginSource(LoginSource source)
+void TBrowserPage::SetUserOptions(const TUserOptionsModel *options)
 {
-    m_loginSource = std::move(source);
+    m_options = options;
+    if (!m_options)
+        return;
+    connect(m_options, &TUserOptionsModel::ImagesChanged, this, &TBrowserPage::SetImagesEnabled);
+    SetImagesEnabled(m_options->Images());
 }
 
 SiteLogin TBrowserPage::CurrentLogin() const
 {
-    return m_loginSource ? m_loginSource() : SiteLogin{};
+    return m_options ? SiteLogin{m_options->Login(), m_options->Password()} : SiteLogin{};
 }
 
 void TBrowserPage::SetImagesEnabled(bool enabled)
@@ -228,63 +221,22 @@ void TBrowserPage::Stop()
         WebBrowser1->stop();
 }
 
-void TBrowserPage::ApplyStartPageRule(bool refreshAtStart)
+void TBrowserPage::ApplyStartPageRule()
 {
-    if (refreshAtStart)
+    if (m_options && m_options->RefreshBrowser())
         StartBrowser();
     else
         Stop();
 }
 
-QString TBrowserPage::PersonalAddress(const SiteLogin &login) const
-{
-    return m_addresses.site + u'/' + login.login + u'-' + login.password;
-}
-
 QString TBrowserPage::ShownAddress(const QUrl &url) const
 {
-    const QString shown = url.toString();
-    for (const SiteLogin &login : {m_lastPersonalLogin, CurrentLogin()}) {
-        if (login.password.isEmpty())
-            continue;
-        const QString personal = AddressUrl(PersonalAddress(login)).toString();
-        if (shown.startsWith(personal) && EndsAtBoundary(shown, personal.size())) {
-            const QString stars(login.password.toUcs4().size(), u'*');
-            return AddressUrl(PersonalAddress({login.login, stars})).toString() + shown.mid(personal.size());
-        }
-    }
-    // The engine may hand the address back rewritten (a default port dropped,
-    // "\" turned into "/"), which the text comparison above misses: compare
-    // host and decoded path as well, so the password never shows.
-    const QUrl site = AddressUrl(m_addresses.site);
-    const QString path = url.path(QUrl::FullyDecoded);
-    for (const SiteLogin &login : {m_lastPersonalLogin, CurrentLogin()}) {
-        QString password = login.password;
-        password.replace(u'\\', u'/');
-        const QString prefix = site.path(QUrl::FullyDecoded) + u'/' + login.login + u'-';
-        const qsizetype end = prefix.size() + password.size();
-        if (password.isEmpty() || url.host() != site.host() || !path.startsWith(prefix + password) ||
-            !EndsAtBoundary(path, end))
-            continue;
-        QUrl masked(url);
-        masked.setPath(prefix + QString(login.password.toUcs4().size(), u'*') + path.mid(end), QUrl::DecodedMode);
-        return masked.toString();
-    }
-    return shown;
+    return MaskedAddress(url, m_addresses.site, {m_lastPersonalLogin, CurrentLogin()});
 }
 
-QUrl TBrowserPage::TypedAddress(const QString &text) const
+QUrl TBrowserPage::AddressBoxUrl(const QString &text) const
 {
-    const QString typed = text.trimmed();
-    for (const SiteLogin &login : {m_lastPersonalLogin, CurrentLogin()}) {
-        if (login.password.isEmpty())
-            continue;
-        const QString stars(login.password.toUcs4().size(), u'*');
-        const QString masked = AddressUrl(PersonalAddress({login.login, stars})).toString();
-        if (typed.startsWith(masked) && EndsAtBoundary(typed, masked.size()))
-            return AddressUrl(PersonalAddress(login) + typed.mid(masked.size()));
-    }
-    return QUrl::fromUserInput(typed);
+    return TypedAddress(text, m_addresses.site, {m_lastPersonalLogin, CurrentLogin()});
 }
 
 void TBrowserPage::RememberAddress(const QString &shown, const QUrl &url)
@@ -352,7 +304,7 @@ void TBrowserPage::ToolButton5Click()
 void TBrowserPage::ToolButton6Click()
 {
     m_lastPersonalLogin = CurrentLogin();
-    Navigate(AddressUrl(PersonalAddress(m_lastPersonalLogin)));
+    Navigate(QUrl(PersonalAddress(m_addresses.site, m_lastPersonalLogin), QUrl::TolerantMode));
     StartBrowser();
     StatusBar2->setToolTip(HeaderText(1));
 }
@@ -361,7 +313,7 @@ void TBrowserPage::ToolButton1Click()
 {
     if (IEAddress1->currentText().trimmed().isEmpty())
         return;
-    Navigate(TypedAddress(IEAddress1->currentText()));
+    Navigate(AddressBoxUrl(IEAddress1->currentText()));
     StartBrowser();
     StatusBar2->setToolTip(HeaderText(1));
 }
@@ -370,7 +322,7 @@ void TBrowserPage::IEAddress1ReturnPressed()
 {
     if (IEAddress1->currentText().trimmed().isEmpty())
         return;
-    Navigate(TypedAddress(IEAddress1->currentText()));
+    Navigate(AddressBoxUrl(IEAddress1->currentText()));
     StartBrowser();
 }
 

@@ -8,12 +8,11 @@
 // navigation is kept and shown as if it had begun.
 #pragma once
 
+#include "core/PersonalAddress.h"
 #include "platform/SiteAddresses.h"
 
 #include <QUrl>
 #include <QWidget>
-
-#include <functional>
 
 class QAction;
 class QComboBox;
@@ -24,27 +23,21 @@ class QToolBar;
 class QToolButton;
 class QWebEngineProfile;
 class QWebEngineView;
-
-// The user's site login, as the personal page needs it.
-struct SiteLogin
-{
-    QString login;
-    QString password;
-};
+class TUserOptionsModel;
 
 class TBrowserPage : public QWidget
 {
     Q_OBJECT
 
 public:
-    using LoginSource = std::function<SiteLogin()>;
-
     explicit TBrowserPage(const SiteAddresses &addresses, QWidget *parent = nullptr);
     ~TBrowserPage() override;
 
-    // Where the personal page reads login and password, at each use.
-    // Without a source both are empty.
-    void SetLoginSource(LoginSource source);
+    // The user's options: the personal page's login and password, read at
+    // each use, the image flag, followed as it changes, and the start-page
+    // rule. Without them login and password are empty and the start page is
+    // stopped.
+    void SetUserOptions(const TUserOptionsModel *options);
 
     // Whether the engine downloads images; other download settings stay.
     void SetImagesEnabled(bool enabled);
@@ -60,11 +53,10 @@ public:
     bool BrowserStarted() const { return WebBrowser1 != nullptr; }
 
     // The start-page rule of the main window's first show: without the
-    // option the navigation begun at creation is stopped before it loads.
-    void ApplyStartPageRule(bool refreshAtStart);
+    // option "Обновлять браузер при запуске" the navigation begun at
+    // creation is stopped before it loads.
+    void ApplyStartPageRule();
 
-    // Site base address + "/" + login + "-" + password, unencoded.
-    QString PersonalAddress(const SiteLogin &login) const;
     // An address as this page shows it: the password of a personal-page
     // address replaced by one "*" per character.
     QString ShownAddress(const QUrl &url) const;
@@ -107,10 +99,10 @@ private:
     SiteLogin CurrentLogin() const;
     // The address box's text as an address: a shown personal-page address
     // becomes the real one again.
-    QUrl TypedAddress(const QString &text) const;
+    QUrl AddressBoxUrl(const QString &text) const;
 
     SiteAddresses m_addresses;
-    LoginSource m_loginSource;
+    const TUserOptionsModel *m_options = nullptr;
     SiteLogin m_lastPersonalLogin; // the login of the latest personal page
     bool m_imagesEnabled = true;
     QUrl m_pending;     // kept for the engine until it starts

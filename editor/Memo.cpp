@@ -2,7 +2,7 @@
 
 #include "editor/HighlightLayout.h"
 
-#include <QLabel>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -60,13 +60,6 @@ void TMemo::changeEvent(QEvent *event)
         KeepTextBlack();
 }
 
-void TMemo::SetPositionDisplay(QLabel *linePanel, QLabel *columnPanel)
-{
-    m_linePanel = linePanel;
-    m_columnPanel = columnPanel;
-    CaretPositionReport();
-}
-
 // The display line: the control's own count of lines above the caret's block
 // (firstLineNumber(), a tree look-up, so a keystroke costs the same on any
 // page) plus the caret's line inside its block. Blocks the control has laid
@@ -111,16 +104,14 @@ int TMemo::CaretColumn()
 
 void TMemo::CaretPositionReport()
 {
-    if (!m_linePanel || !m_columnPanel || m_reporting)
+    if (m_reporting || !isSignalConnected(QMetaMethod::fromSignal(&TMemo::CaretMoved)))
         return;
     m_reporting = true;
     const CaretPlace place = Caret();
-    const QString line = QString::number(place.line);
-    const QString column = QString::number(place.column);
-    if (m_linePanel->text() != line)
-        m_linePanel->setText(line);
-    if (m_columnPanel->text() != column)
-        m_columnPanel->setText(column);
+    if (place.line != m_reported.line || place.column != m_reported.column) {
+        m_reported = place;
+        emit CaretMoved(place.line, place.column);
+    }
     m_reporting = false;
 }
 

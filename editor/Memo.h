@@ -1,13 +1,11 @@
 // TMemo: the page text area. Plain-text editing with the page markup painted
-// in colour, and a caret report for the status bar.
+// in colour, and a caret report (CaretMoved) for the status bar.
 #pragma once
 
 #include "editor/HighlightLayout.h"
 
 #include <QPlainTextEdit>
 #include <QTimer>
-
-class QLabel;
 
 class TMemo : public QPlainTextEdit
 {
@@ -17,12 +15,11 @@ public:
     explicit TMemo(QWidget *parent = nullptr);
     ~TMemo() override;
 
-    // The status bar's line and column panels. Until they are set the memo
-    // reports nothing; setting them reports once.
-    void SetPositionDisplay(QLabel *linePanel, QLabel *columnPanel);
-    // Line (display line, from 1, wrapped lines counted as shown) and column
-    // (from the start of that display line, from 0) of the caret, or of the
-    // selection's start, into the panels.
+    // Reports line (display line, from 1, wrapped lines counted as shown)
+    // and column (from the start of that display line, from 0) of the caret,
+    // or of the selection's start, through CaretMoved when either differs
+    // from the last report; the first report always goes out. Nothing is
+    // measured while nobody follows CaretMoved.
     void CaretPositionReport();
     int CaretLine();
     int CaretColumn();
@@ -39,6 +36,9 @@ public:
 
     // The document layout that colours the text; tests read its counters.
     THighlightLayout *HighlightLayout() const { return m_layout; }
+
+signals:
+    void CaretMoved(int line, int column);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -63,8 +63,7 @@ private:
     void KeepTextBlack();
 
     THighlightLayout *m_layout = nullptr;
-    QLabel *m_linePanel = nullptr;
-    QLabel *m_columnPanel = nullptr;
+    CaretPlace m_reported{0, -1}; // no report made yet
     QTimer m_reportTimer;
     bool m_reporting = false;
     bool m_settingPalette = false;

@@ -14,8 +14,8 @@ constexpr int RowStep = 26;
 
 } // namespace
 
-TImageDialog::TImageDialog(TMemo *memo, const QString &caption, QSize clientSize, QWidget *parent)
-    : TInsertDialog(memo, caption, clientSize, parent)
+TImageDialog::TImageDialog(const QString &caption, QSize clientSize, QWidget *parent)
+    : TInsertDialog(caption, clientSize, parent)
 {
     Label1 = new QLabel(QStringLiteral("ID картинки:"), this);
     QFont bold = Label1->font();
@@ -73,5 +73,5 @@ QString TImageDialog::Format() const
 
 void TImageDialog::Button1Click()
 {
-    InsertAndClose(Construct());
+    AcceptWith(Construct());
 }

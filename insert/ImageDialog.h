@@ -1,6 +1,6 @@
 // TImageDialog: the fields and behaviour the three picture dialogs share:
 // picture ID, format, name and the original-size flag. Each dialog adds one
-// field and says which construct OK inserts.
+// field and says which construct OK hands back.
 #pragma once
 
 #include "insert/InsertDialog.h"
@@ -24,7 +24,7 @@ public:
     QCheckBox *CheckBox2 = nullptr; // "Оригинальный размер"
 
 protected:
-    TImageDialog(TMemo *memo, const QString &caption, QSize clientSize, QWidget *parent);
+    TImageDialog(const QString &caption, QSize clientSize, QWidget *parent);
 
     // One row of the form: a caption on the left, its field on the right.
     struct Row
@@ -40,7 +40,7 @@ protected:
     static constexpr int FieldLeft = 112;
     static constexpr int RowHeight = 21;
 
-    // The construct OK inserts, built from the fields.
+    // The construct OK hands back, built from the fields.
     virtual QString Construct() const = 0;
 
     QString Format() const;

@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-TImageF::TImageF(TMemo *memo, QWidget *parent)
-    : TImageDialog(memo, QStringLiteral("Рисунок"), QSize(304, 151), parent)
+TImageF::TImageF(QWidget *parent)
+    : TImageDialog(QStringLiteral("Рисунок"), QSize(304, 151), parent)
 {
     PlaceRows({{Label1, EditID}, {Label4, ComboBox2}, {Label7, Edit1}});
 }

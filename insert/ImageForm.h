@@ -8,7 +8,7 @@ class TImageF : public TImageDialog
     Q_OBJECT
 
 public:
-    explicit TImageF(TMemo *memo, QWidget *parent = nullptr);
+    explicit TImageF(QWidget *parent = nullptr);
 
 protected:
     QString Construct() const override;

@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-TImageLinkF::TImageLinkF(TMemo *memo, QWidget *parent)
-    : TImageDialog(memo, QStringLiteral("Рисунок-ссылка"), QSize(304, 174), parent)
+TImageLinkF::TImageLinkF(QWidget *parent)
+    : TImageDialog(QStringLiteral("Рисунок-ссылка"), QSize(304, 174), parent)
 {
     Label2 = new QLabel(QStringLiteral("Ссылка:"), this);
     Edit2 = new QLineEdit(QStringLiteral("http://"), this);

@@ -8,7 +8,7 @@ class TImageLinkF : public TImageDialog
     Q_OBJECT
 
 public:
-    explicit TImageLinkF(TMemo *memo, QWidget *parent = nullptr);
+    explicit TImageLinkF(QWidget *parent = nullptr);
 
     QLabel *Label2 = nullptr; // "Ссылка:"
     QLineEdit *Edit2 = nullptr;

@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-TImageWidthF::TImageWidthF(TMemo *memo, QWidget *parent)
-    : TImageDialog(memo, QStringLiteral("Рисунок"), QSize(310, 176), parent)
+TImageWidthF::TImageWidthF(QWidget *parent)
+    : TImageDialog(QStringLiteral("Рисунок"), QSize(310, 176), parent)
 {
     Label2 = new QLabel(QStringLiteral("Ширина:"), this);
     EditW = new QLineEdit(QStringLiteral("64"), this);

@@ -8,7 +8,7 @@ class TImageWidthF : public TImageDialog
     Q_OBJECT
 
 public:
-    explicit TImageWidthF(TMemo *memo, QWidget *parent = nullptr);
+    explicit TImageWidthF(QWidget *parent = nullptr);
 
     QLabel *Label2 = nullptr; // "Ширина:"
     QLineEdit *EditW = nullptr;

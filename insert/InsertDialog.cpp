@@ -1,6 +1,5 @@
 #include "insert/InsertDialog.h"
 
-#include "editor/Memo.h"
 #include "platform/Fonts.h"
 
 #include <QLabel>
@@ -14,10 +13,8 @@ constexpr int Margin = 8;
 
 } // namespace
 
-TInsertDialog::TInsertDialog(TMemo *memo, const QString &caption, QSize clientSize, QWidget *parent)
-    : QDialog(parent), m_memo(memo)
+TInsertDialog::TInsertDialog(const QString &caption, QSize clientSize, QWidget *parent) : QDialog(parent)
 {
-    Q_ASSERT(memo);
     setWindowTitle(caption);
     setFont(TahomaFont(11));
     // A fixed border: no resizing, and no maximise button where the window
@@ -37,9 +34,15 @@ TInsertDialog::TInsertDialog(TMemo *memo, const QString &caption, QSize clientSi
     // each time it is shown (QDialog::adjustPosition).
 }
 
-void TInsertDialog::InsertAndClose(const QString &text)
+std::optional<QString> TInsertDialog::Execute()
 {
-    m_memo->InsertAtCaret(text);
+    exec();
+    return m_result;
+}
+
+void TInsertDialog::AcceptWith(const QString &construct)
+{
+    m_result = construct;
     accept();
 }
 
@@ -63,6 +66,7 @@ void TInsertDialog::SetTabOrder(std::initializer_list<QWidget *> controls)
 // take the focus and swallow what the user types).
 void TInsertDialog::showEvent(QShowEvent *event)
 {
+    m_result.reset();
     QDialog::showEvent(event);
     if (m_initialFocus)
         m_initialFocus->setFocus(Qt::TabFocusReason);

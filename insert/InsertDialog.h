@@ -1,15 +1,16 @@
-// TInsertDialog: what every insertion dialog shares: the memo it inserts
-// into, a fixed-size window centred on the screen in the dialogs' font, and
-// the OK and Cancel buttons at its bottom right.
+// TInsertDialog: what every insertion dialog shares: a fixed-size window
+// centred on the screen in the dialogs' font, the OK and Cancel buttons at
+// its bottom right, and the construct it hands back on OK. The dialogs hold
+// no page; whoever opens one inserts what it hands back.
 #pragma once
 
 #include <QDialog>
 
 #include <initializer_list>
+#include <optional>
 
 class QLabel;
 class QPushButton;
-class TMemo;
 
 class TInsertDialog : public QDialog
 {
@@ -19,12 +20,19 @@ public:
     QPushButton *Button1 = nullptr; // "OK", the default button
     QPushButton *Button2 = nullptr; // "Отмена"
 
+    // Shows the dialog modally: the construct built from its fields on OK,
+    // nothing on Отмена or Escape.
+    std::optional<QString> Execute();
+    // The construct of the latest OK since the dialog was last shown;
+    // nothing while it is open or after it was cancelled.
+    const std::optional<QString> &Result() const { return m_result; }
+
 protected:
     // clientSize is the fixed size of the window's inside.
-    TInsertDialog(TMemo *memo, const QString &caption, QSize clientSize, QWidget *parent);
+    TInsertDialog(const QString &caption, QSize clientSize, QWidget *parent);
 
-    // Puts text in place of the memo's selection and closes the dialog.
-    void InsertAndClose(const QString &text);
+    // Hands construct back and closes the dialog.
+    void AcceptWith(const QString &construct);
 
     // Makes Tab walk the given controls in order, then OK and Отмена; the
     // first of them gets the focus whenever the dialog opens.
@@ -39,6 +47,6 @@ private slots:
     void Button2Click();
 
 private:
-    TMemo *m_memo;
     QWidget *m_initialFocus = nullptr;
+    std::optional<QString> m_result;
 };

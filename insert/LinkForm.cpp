@@ -14,8 +14,7 @@ const QString MailPrefix = QStringLiteral("mailto:");
 
 } // namespace
 
-TLinkF::TLinkF(TMemo *memo, QWidget *parent)
-    : TInsertDialog(memo, QStringLiteral("Ссылка"), QSize(302, 136), parent)
+TLinkF::TLinkF(QWidget *parent) : TInsertDialog(QStringLiteral("Ссылка"), QSize(302, 136), parent)
 {
     Label1 = NewLabel(QStringLiteral("Текст ссылки:"), QRect(8, 5, 286, 14));
     EditText = new QLineEdit(this);
@@ -51,5 +50,5 @@ void TLinkF::RadioButton2Click(bool checked)
 
 void TLinkF::Button1Click()
 {
-    InsertAndClose(MarkupBuilder::Link(EditLink->text(), EditText->text()));
+    AcceptWith(MarkupBuilder::Link(EditLink->text(), EditText->text()));
 }

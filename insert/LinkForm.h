@@ -1,4 +1,4 @@
-// TLinkF: the link dialog: a link's text and address, inserted at the caret.
+// TLinkF: the link dialog: a link's text and address, handed back as a link.
 #pragma once
 
 #include "insert/InsertDialog.h"
@@ -12,7 +12,7 @@ class TLinkF : public TInsertDialog
     Q_OBJECT
 
 public:
-    explicit TLinkF(TMemo *memo, QWidget *parent = nullptr);
+    explicit TLinkF(QWidget *parent = nullptr);
 
     QLabel *Label1 = nullptr;
     QLineEdit *EditText = nullptr;

@@ -31,8 +31,7 @@ QComboBox *NewTypedCombo(const QStringList &items, const QString &text, QWidget 
 
 } // namespace
 
-TRunLineF::TRunLineF(TMemo *memo, QWidget *parent)
-    : TInsertDialog(memo, QStringLiteral("Бегущая строка"), QSize(256, 190), parent)
+TRunLineF::TRunLineF(QWidget *parent) : TInsertDialog(QStringLiteral("Бегущая строка"), QSize(256, 190), parent)
 {
     int y = Left;
     const auto row = [this, &y](QLabel *&label, const QString &caption, QWidget *field) {
@@ -76,7 +75,7 @@ void TRunLineF::ColBgColorChanged(TColor color)
 
 void TRunLineF::Button1Click()
 {
-    InsertAndClose(MarkupBuilder::RunningLine(ComboBoxType->currentText(), RGBToHTML2,
+    AcceptWith(MarkupBuilder::RunningLine(ComboBoxType->currentText(), RGBToHTML2,
                                               ComboBoxPosition->currentText(), EditLoop->text(), RGBToHTML1,
                                               EditText->text()));
 }

@@ -15,7 +15,7 @@ class TRunLineF : public TInsertDialog
     Q_OBJECT
 
 public:
-    explicit TRunLineF(TMemo *memo, QWidget *parent = nullptr);
+    explicit TRunLineF(QWidget *parent = nullptr);
 
     QLabel *Label6 = nullptr; // "Текст:"
     QLineEdit *EditText = nullptr;

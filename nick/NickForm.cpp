@@ -2,6 +2,7 @@
 
 #include "nick/NickColorButton.h"
 #include "nick/PreviewGuard.h"
+#include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
 #include "platform/SystemColors.h"
 
@@ -140,7 +141,7 @@ void TNickF::FormShow()
 {
     if (!WebBrowser1)
         CreatePreviewBrowser();
-    refreshNick();
+    Refresh();
 }
 
 void TNickF::CreatePreviewBrowser()
@@ -170,6 +171,13 @@ void TNickF::refreshNick()
     EditPreview->setText(NickCode(m_nick.Segments()));
     LabelPreview->setText(NickPlainText(m_nick.Segments()));
     ShowPreview();
+}
+
+// The refresh of a command: a preview page that cannot be written is shown
+// in the error box here, with everything else already up to date.
+void TNickF::Refresh()
+{
+    RunCommand([this] { refreshNick(); });
 }
 
 void TNickF::ShowSegments()
@@ -221,28 +229,28 @@ void TNickF::Memo1Click()
 void TNickF::Edit1Change()
 {
     if (m_nick.SetSelectedText(Edit1->text()))
-        refreshNick();
+        Refresh();
 }
 
 void TNickF::ColorTextChange()
 {
     m_textToHtmlColor = ColorText->Color();
     m_nick.SetSelectedTextColor(ColorToHtmlOnScreen(m_textToHtmlColor));
-    refreshNick();
+    Refresh();
 }
 
 void TNickF::ColorBgChange()
 {
     m_bgToHtmlColor = ColorBg->Color();
     m_nick.SetSelectedBgColor(ColorToHtmlOnScreen(m_bgToHtmlColor));
-    refreshNick();
+    Refresh();
 }
 
 void TNickF::ColorWBChange()
 {
     m_wbToHtmlColor = ColorWB->Color();
     m_bodyTag = NickBodyTag(ColorToHtmlOnScreen(m_wbToHtmlColor));
-    refreshNick();
+    Refresh();
 }
 
 void TNickF::Button5Click()
@@ -252,25 +260,25 @@ void TNickF::Button5Click()
     // segment is still ready for typing.
     Edit1->clear();
     Edit1->setFocus();
-    refreshNick();
+    Refresh();
 }
 
 void TNickF::Button4Click()
 {
     if (m_nick.Delete())
-        refreshNick();
+        Refresh();
 }
 
 void TNickF::Button3Click()
 {
     if (m_nick.Up())
-        refreshNick();
+        Refresh();
 }
 
 void TNickF::Button6Click()
 {
     if (m_nick.Down())
-        refreshNick();
+        Refresh();
 }
 
 void TNickF::Button2Click()

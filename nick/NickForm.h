@@ -4,8 +4,9 @@
 #pragma once
 
 #include "markup/HtmlColor.h"
-#include "nick/NickPage.h"
-#include "nick/NickSegments.h"
+#include "markup/NickPage.h"
+#include "markup/NickSegments.h"
+#include "nick/NickPreviewFile.h"
 
 #include <QDialog>
 
@@ -77,6 +78,7 @@ private:
     void CreateControls();
     void FormShow();
     void CreatePreviewBrowser();
+    void Refresh();
     void ShowSegments();
     void ShowPreview();
 

@@ -1,5 +1,6 @@
 #include "options/OptionsForm.h"
 
+#include "core/UserOptionsModel.h"
 #include "options/UserOptions.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
@@ -16,7 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TOptionsF::TOptionsF(QWidget *parent) : QDialog(parent)
+TOptionsF::TOptionsF(TUserOptionsModel &options, QWidget *parent) : QDialog(parent), m_options(options)
 {
     setWindowTitle(QStringLiteral("Настройки"));
     setFont(TahomaFont(11));
@@ -36,9 +37,7 @@ TOptionsF::TOptionsF(QWidget *parent) : QDialog(parent)
     fields->addRow(Label2, Edit2);
 
     CheckBox1 = new QCheckBox(QStringLiteral("Загружать изображения"), this);
-    CheckBox1->setChecked(true);
     CheckBox2 = new QCheckBox(QStringLiteral("Обновлять браузер при запуске"), this);
-    CheckBox2->setChecked(false);
 
     Button2 = new QPushButton(QStringLiteral("OK"), this);
     Button2->setDefault(true);
@@ -59,21 +58,24 @@ TOptionsF::TOptionsF(QWidget *parent) : QDialog(parent)
     const QSize hint = sizeHint();
     setFixedSize(std::max(264, hint.width()), std::max(175, hint.height()));
 
-    // toggled, not clicked: a state set from the stored options counts too.
+    ShowOptions();
+    connect(&m_options, &TUserOptionsModel::LoginChanged, this, &TOptionsF::ShowOptions);
+    connect(&m_options, &TUserOptionsModel::PasswordChanged, this, &TOptionsF::ShowOptions);
+    connect(&m_options, &TUserOptionsModel::ImagesChanged, this, &TOptionsF::ShowOptions);
+    connect(&m_options, &TUserOptionsModel::RefreshBrowserChanged, this, &TOptionsF::ShowOptions);
+    // Changed, not edited or clicked: a value set by the program counts too.
+    connect(Edit1, &QLineEdit::textChanged, this, &TOptionsF::Edit1Change);
+    connect(Edit2, &QLineEdit::textChanged, this, &TOptionsF::Edit2Change);
     connect(CheckBox1, &QCheckBox::toggled, this, &TOptionsF::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TOptionsF::CheckBox2Click);
     connect(Button2, &QPushButton::clicked, this, &TOptionsF::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &TOptionsF::Button1Click);
 }
 
 TOptionsF::~TOptionsF()
 {
-    if (!m_created)
-        return;
-    try {
-        FormDestroy();
-    } catch (const std::exception &error) {
-        ReportException(error);
-    }
+    if (m_created)
+        RunCommand([this] { FormDestroy(); });
 }
 
 QString TOptionsF::PasswordNotSavedText()
@@ -85,21 +87,21 @@ QString TOptionsF::PasswordNotSavedText()
 void TOptionsF::FormCreate()
 {
     const UserOptions options = UserOptionsKey::Read();
-    Edit1->setText(options.login);
-    Edit2->setText(m_vault.Load(options.password));
-    CheckBox1->setChecked(options.images);
-    CheckBox2->setChecked(options.refreshBrowser);
+    m_options.SetLogin(options.login);
+    m_options.SetPassword(m_vault.Load(options.password));
+    m_options.SetImages(options.images);
+    m_options.SetRefreshBrowser(options.refreshBrowser);
     m_created = true;
 }
 
 void TOptionsF::FormDestroy()
 {
     UserOptions options;
-    options.login = Edit1->text();
-    if (const auto password = m_vault.Save(Edit2->text()))
+    options.login = m_options.Login();
+    if (const auto password = m_vault.Save(m_options.Password()))
         options.password = *password;
-    options.images = CheckBox1->isChecked();
-    options.refreshBrowser = CheckBox2->isChecked();
+    options.images = m_options.Images();
+    options.refreshBrowser = m_options.RefreshBrowser();
     UserOptionsKey::Write(options);
 }
 
@@ -126,16 +128,41 @@ void TOptionsF::FormClose()
 {
     if (m_toldNotSaved)
         return;
-    const QString password = Edit2->text();
+    const QString password = m_options.Password();
     if (!m_vault.IsNew(password) || m_vault.CanSave(password))
         return;
     m_toldNotSaved = true;
     QMessageBox::warning(this, ApplicationTitle(), PasswordNotSavedText());
 }
 
+void TOptionsF::ShowOptions()
+{
+    if (Edit1->text() != m_options.Login())
+        Edit1->setText(m_options.Login());
+    if (Edit2->text() != m_options.Password())
+        Edit2->setText(m_options.Password());
+    CheckBox1->setChecked(m_options.Images());
+    CheckBox2->setChecked(m_options.RefreshBrowser());
+}
+
+void TOptionsF::Edit1Change()
+{
+    m_options.SetLogin(Edit1->text());
+}
+
+void TOptionsF::Edit2Change()
+{
+    m_options.SetPassword(Edit2->text());
+}
+
 void TOptionsF::CheckBox1Click()
 {
-    emit ImagesChanged(CheckBox1->isChecked());
+    m_options.SetImages(CheckBox1->isChecked());
+}
+
+void TOptionsF::CheckBox2Click()
+{
+    m_options.SetRefreshBrowser(CheckBox2->isChecked());
 }
 
 void TOptionsF::Button2Click()

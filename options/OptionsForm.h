@@ -1,7 +1,8 @@
 // TOptionsF: the options dialog: the site login and password for the
 // personal page, and whether the browser loads images and the site at start.
-// The values live in its controls for the whole run; the browser reads them
-// from there.
+// It shows and edits the user's options model (a change is in force at
+// once), loads the model from the per-user options at start-up and saves it
+// there at exit.
 #pragma once
 
 #include "options/PasswordVault.h"
@@ -13,21 +14,22 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TUserOptionsModel;
 
 class TOptionsF : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TOptionsF(QWidget *parent = nullptr);
+    explicit TOptionsF(TUserOptionsModel &options, QWidget *parent = nullptr);
     ~TOptionsF() override;
 
-    // Loads the per-user options into the controls. Runs once, after
-    // whoever follows ImagesChanged has connected: a stored image flag that
-    // differs from the box's state is announced through it. Until it has
-    // run, destruction saves nothing.
+    // Loads the per-user options into the model. Runs once, after whoever
+    // follows the model has connected: a stored image flag that differs from
+    // the model's is announced through it. Until it has run, destruction
+    // saves nothing.
     void FormCreate();
-    // Writes the controls to the per-user options; throws Failure when the
+    // Writes the model to the per-user options; throws Failure when the
     // store refuses. Runs from the destructor.
     void FormDestroy();
 
@@ -44,10 +46,6 @@ public:
     // The text shown, once a run, when a typed password cannot be saved.
     static QString PasswordNotSavedText();
 
-signals:
-    // The browser downloads images exactly when enabled.
-    void ImagesChanged(bool enabled);
-
 public slots:
     void done(int result) override;
 
@@ -55,14 +53,20 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private slots:
+    void Edit1Change();
+    void Edit2Change();
     void CheckBox1Click();
+    void CheckBox2Click();
     void Button2Click();
     void Button1Click();
 
 private:
     void FormShow();
     void FormClose();
+    // The controls follow the model.
+    void ShowOptions();
 
+    TUserOptionsModel &m_options;
     PasswordVault m_vault;
     bool m_created = false;
     bool m_toldNotSaved = false;

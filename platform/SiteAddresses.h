@@ -1,6 +1,6 @@
 // The web addresses the program uses. Compiled-in defaults, each overridable
-// by a key of the settings file's [Addresses] section, which the program
-// reads at start and never writes.
+// by a key of the settings file's [Addresses] section (SettingsFile reads
+// it at start; the program never writes it).
 #pragma once
 
 #include <QString>
@@ -12,8 +12,4 @@ struct SiteAddresses
     QString makerWap = QStringLiteral("http://wap.kestrin-software.example");
     QString homePage = QStringLiteral("http://kestrin-software.example/page-editor");
     QString supportMail = QStringLiteral("support@kestrin-software.example");
-
-    // Reads the [Addresses] section of the INI file at path; missing or
-    // empty keys keep the defaults.
-    static SiteAddresses Read(const QString &iniPath);
 };

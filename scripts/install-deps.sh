@@ -12,6 +12,7 @@ packages=(
   gnome-keyring dbus dbus-x11 libsecret-tools libsecret-1-0
   fonts-dejavu
   xvfb xauth xdotool xclip x11-utils imagemagick python3
+  librsvg2-bin desktop-file-utils appstream libxml2-utils shared-mime-info dpkg-dev file
 )
 
 missing=()

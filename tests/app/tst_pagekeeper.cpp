@@ -5,7 +5,7 @@
 #include "app/PageKeeper.h"
 #include "app/RecoveryForm.h"
 
-#include "../editor/ModalWatcher.h"
+#include "tests/common/ModalWatcher.h"
 #include "markup/PageFile.h"
 
 #include <QDir>

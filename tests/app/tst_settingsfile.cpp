@@ -25,6 +25,8 @@ private slots:
     void refusedWriteNamesThePath();
     void productFoldersAreCreatedUnderTheConfigFolder();
     void addressesOverrideDefaults();
+    void valuesClampedWhereRead_data();
+    void valuesClampedWhereRead();
 
 private:
     QString WriteIni(const QByteArray &content);
@@ -176,12 +178,41 @@ void TestSettingsFile::addressesOverrideDefaults()
 {
     const SiteAddresses defaults;
     QVERIFY(defaults.site.endsWith(QStringLiteral(".example")));
-    const SiteAddresses read = SiteAddresses::Read(
+    const SiteAddresses read = SettingsFile::ReadAddresses(
         WriteIni("[Addresses]\nSite=http://127.0.0.1:8080\nSupportMail=help@test.example\nHomePage=\n"));
     QCOMPARE(read.site, QStringLiteral("http://127.0.0.1:8080"));
     QCOMPARE(read.supportMail, QStringLiteral("help@test.example"));
     QCOMPARE(read.homePage, defaults.homePage);
     QCOMPARE(read.makerSite, defaults.makerSite);
+}
+
+void TestSettingsFile::valuesClampedWhereRead_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("fontSize");
+    QTest::newRow("values in their limits kept")
+        << QByteArray("[Position]\nWidth=120\nHeight=90\n[Settings]\nSize=500\n") << 120 << 90 << 500;
+    QTest::newRow("window too small grows to the least size")
+        << QByteArray("[Position]\nWidth=5\nHeight=-40\n") << 120 << 90 << 10;
+    QTest::newRow("font size 0 gives the default") << QByteArray("[Settings]\nSize=0\n") << 535 << 368 << 10;
+    QTest::newRow("font size past 500 gives the default") << QByteArray("[Settings]\nSize=501\n") << 535 << 368
+                                                          << 10;
+    QTest::newRow("negative font size gives the default") << QByteArray("[Settings]\nSize=-12\n") << 535 << 368
+                                                          << 10;
+}
+
+void TestSettingsFile::valuesClampedWhereRead()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, fontSize);
+    const EditorSettings s = SettingsFile::Read(WriteIni(ini));
+    QCOMPARE(s.width, width);
+    QCOMPARE(s.height, height);
+    QCOMPARE(s.fontSize, fontSize);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

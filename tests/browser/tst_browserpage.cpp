@@ -3,6 +3,7 @@
 // (address box, header bar, progress bar).
 #include "TestServer.h"
 #include "browser/BrowserPage.h"
+#include "core/UserOptionsModel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -135,8 +136,11 @@ void TestBrowserPage::startPageRule()
     QFETCH(bool, refreshAtStart);
     TestServer server;
     TBrowserPage page(AddressesOf(server));
+    TUserOptionsModel options;
+    options.SetRefreshBrowser(refreshAtStart);
+    page.SetUserOptions(&options);
     page.Navigate(QUrl(server.Base()));
-    page.ApplyStartPageRule(refreshAtStart);
+    page.ApplyStartPageRule();
     QCOMPARE(page.BrowserStarted(), refreshAtStart);
     if (refreshAtStart) {
         QVERIFY(server.WaitFor(QStringLiteral("/")));
@@ -185,7 +189,10 @@ void TestBrowserPage::personalPage()
     QFETCH(QString, shownTail);
     TestServer server;
     TBrowserPage page(AddressesOf(server));
-    page.SetLoginSource([=] { return SiteLogin{login, password}; });
+    TUserOptionsModel options;
+    options.SetLogin(login);
+    options.SetPassword(password);
+    page.SetUserOptions(&options);
     page.ToolButton6->click();
     QVERIFY(page.BrowserStarted());
     Loads loads(page);
@@ -206,7 +213,10 @@ void TestBrowserPage::shownPersonalAddressGoesToTheRealOne()
 {
     TestServer server;
     TBrowserPage page(AddressesOf(server));
-    page.SetLoginSource([] { return SiteLogin{QStringLiteral("anna"), QStringLiteral("secret")}; });
+    TUserOptionsModel options;
+    options.SetLogin(QStringLiteral("anna"));
+    options.SetPassword(QStringLiteral("secret"));
+    page.SetUserOptions(&options);
     page.ToolButton6->click();
     Loads loads(page);
     QVERIFY(server.WaitFor(QStringLiteral("/anna-secret")));
@@ -398,7 +408,7 @@ void TestBrowserPage::refreshBeforeAnythingLoaded()
     TestServer server;
     TBrowserPage page(AddressesOf(server));
     page.Navigate(QUrl(server.Base()));
-    page.ApplyStartPageRule(false);
+    page.ApplyStartPageRule(); // no options: the start page is stopped
     page.ToolButton4->click();
     QVERIFY(page.BrowserStarted());
     Loads loads(page);

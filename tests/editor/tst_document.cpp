@@ -1,6 +1,6 @@
 // The document and edit commands and the one-line conversion, run through the
 // real main window the way the menu runs them.
-#include "ModalWatcher.h"
+#include "tests/common/ModalWatcher.h"
 #include "app/Application.h"
 #include "app/Globals.h"
 #include "app/LMEditor.h"

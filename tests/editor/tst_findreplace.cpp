@@ -1,6 +1,6 @@
 // Find and replace: the search itself on a document, and the two dialogs as
 // the main window's commands open them.
-#include "ModalWatcher.h"
+#include "tests/common/ModalWatcher.h"
 #include "app/Application.h"
 #include "app/LMEditor.h"
 #include "editor/FindReplace.h"

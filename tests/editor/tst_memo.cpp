@@ -62,7 +62,12 @@ struct Fixture
         memo.setFont(TestFont(pointSize));
         memo.setCursorWidth(0); // no caret in the pixels
         memo.resize(size);
-        memo.SetPositionDisplay(&line, &column);
+        // The status bar's two panels, as the main window shows the report.
+        QObject::connect(&memo, &TMemo::CaretMoved, &line, [this](int lineNumber, int columnNumber) {
+            line.setText(QString::number(lineNumber));
+            column.setText(QString::number(columnNumber));
+        });
+        memo.CaretPositionReport();
         memo.setPlainText(text);
         memo.show();
         memo.activateWindow();
@@ -134,8 +139,8 @@ private slots:
     void displayLineCountsMatchLayout_data();
     void displayLineCountsMatchLayout();
 
+    void caretReportedOnlyWhenItMoves();
     void insertAtCaretIsOneUndoStep();
-    void insertAtCaretReadOnly();
     void selectedTextUsesNewlines();
     void wordWrapScrollBars();
 };
@@ -831,6 +836,22 @@ void TestMemo::displayLineCountsMatchLayout()
     QCOMPARE(measured, laidOut);
 }
 
+void TestMemo::caretReportedOnlyWhenItMoves()
+{
+    Fixture f(QStringLiteral("abc\ndef"));
+    QSignalSpy moved(&f.memo, &TMemo::CaretMoved);
+    f.memo.CaretPositionReport();
+    QCOMPARE(moved.size(), 0);
+    QTextCursor cursor = f.memo.textCursor();
+    cursor.setPosition(5);
+    f.memo.setTextCursor(cursor);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.last(), (QList<QVariant>{2, 1}));
+    f.memo.CaretPositionReport();
+    f.memo.InsertAtCaret(QString());
+    QCOMPARE(moved.size(), 1);
+}
+
 void TestMemo::insertAtCaretIsOneUndoStep()
 {
     Fixture f(QStringLiteral("abc def"));
@@ -843,14 +864,6 @@ void TestMemo::insertAtCaretIsOneUndoStep()
     QCOMPARE(f.memo.textCursor().position(), 8);
     f.memo.undo();
     QCOMPARE(f.memo.toPlainText(), QStringLiteral("abc def"));
-}
-
-void TestMemo::insertAtCaretReadOnly()
-{
-    Fixture f(QStringLiteral("abc"));
-    f.memo.setReadOnly(true);
-    f.memo.InsertAtCaret(QStringLiteral("x"));
-    QCOMPARE(f.memo.toPlainText(), QStringLiteral("abc"));
 }
 
 void TestMemo::selectedTextUsesNewlines()

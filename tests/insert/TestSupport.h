@@ -1,6 +1,5 @@
-// Typing any text, and answering a modal dialog or drop-down from inside
-// its own event loop: the command under test blocks in exec() until the
-// answer closes it.
+// Typing any text, and answering a drop-down from inside its own event
+// loop (modal windows are answered with tests/common/ModalWatcher.h).
 #pragma once
 
 #include <QApplication>
@@ -9,23 +8,6 @@
 #include <QWidget>
 
 #include <functional>
-
-// Calls act with the next modal dialog of type Dialog once it is on screen.
-template <typename Dialog>
-void WhenModal(std::function<void(Dialog *)> act)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
-}
 
 // Calls act with the next drop-down (popup) once it is on screen.
 inline void WhenPopup(std::function<void(QWidget *)> act)

@@ -2,6 +2,7 @@
 // dialog, the prompts and the colour chooser answer as the user would, and
 // the construct lands at the caret.
 #include "TestSupport.h"
+#include "tests/common/ModalWatcher.h"
 #include "app/Globals.h"
 #include "app/LMEditor.h"
 #include "editor/Memo.h"
@@ -68,6 +69,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
 
     void commandsEnabled();
     void dialogCommand_data();
@@ -95,6 +97,7 @@ private:
     std::unique_ptr<TImageWidthF> m_imageWidth;
     std::unique_ptr<TImageLinkF> m_imageLink;
     std::unique_ptr<TRunLineF> m_runLine;
+    std::unique_ptr<ModalWatcher> m_watcher;
 };
 
 // Windows made once, as the program makes them, so fields carry over.
@@ -102,15 +105,15 @@ void TestInsertCommands::initTestCase()
 {
     m_form = std::make_unique<TForm1>(SiteAddresses{});
     Form1 = m_form.get();
-    m_link = std::make_unique<TLinkF>(m_form->Memo1);
+    m_link = std::make_unique<TLinkF>();
     LinkF = m_link.get();
-    m_image = std::make_unique<TImageF>(m_form->Memo1);
+    m_image = std::make_unique<TImageF>();
     ImageF = m_image.get();
-    m_imageWidth = std::make_unique<TImageWidthF>(m_form->Memo1);
+    m_imageWidth = std::make_unique<TImageWidthF>();
     ImageWidthF = m_imageWidth.get();
-    m_imageLink = std::make_unique<TImageLinkF>(m_form->Memo1);
+    m_imageLink = std::make_unique<TImageLinkF>();
     ImageLinkF = m_imageLink.get();
-    m_runLine = std::make_unique<TRunLineF>(m_form->Memo1);
+    m_runLine = std::make_unique<TRunLineF>();
     RunLineF = m_runLine.get();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -138,6 +141,14 @@ void TestInsertCommands::init()
     if (m_form->readonly1->isChecked())
         m_form->readonly1->trigger();
     QVERIFY(!m_form->Memo1->isReadOnly());
+    m_watcher = std::make_unique<ModalWatcher>();
+}
+
+void TestInsertCommands::cleanup()
+{
+    QVERIFY2(m_watcher->Unexpected().isEmpty(), qPrintable(m_watcher->Unexpected().join(u'\n')));
+    QCOMPARE(m_watcher->Pending(), 0);
+    m_watcher.reset();
 }
 
 // The text typed (so that it has an undo history), then a range selected.
@@ -176,7 +187,8 @@ void TestInsertCommands::dialogCommand_data()
 }
 
 // The selected word shows up in the dialog's name field; OK puts the
-// construct in place of the selection with the caret after it.
+// construct in place of the selection with the caret after it, and one undo
+// takes it back.
 void TestInsertCommands::dialogCommand()
 {
     QFETCH(QString, command);
@@ -186,7 +198,7 @@ void TestInsertCommands::dialogCommand()
     SetMemo(QStringLiteral("[Logo]"), 1, 5);
     QString shownName;
     QString shownClass;
-    WhenModal<TInsertDialog>([&](TInsertDialog *dialog) {
+    m_watcher->Expect<TInsertDialog>([&](TInsertDialog *dialog) {
         shownClass = QString::fromLatin1(dialog->metaObject()->className());
         shownName = NameField(dialog)->text();
         if (auto *image = qobject_cast<TImageDialog *>(dialog))
@@ -199,6 +211,8 @@ void TestInsertCommands::dialogCommand()
     QCOMPARE(m_form->Memo1->toPlainText(), u'[' + expected + u']');
     QCOMPARE(m_form->Memo1->textCursor().position(), 1 + expected.size());
     QVERIFY(!m_form->Memo1->textCursor().hasSelection());
+    m_form->Memo1->undo();
+    QCOMPARE(m_form->Memo1->toPlainText(), QStringLiteral("[Logo]"));
 }
 
 void TestInsertCommands::emptySelectionEmptiesTheNameOnly_data()
@@ -227,7 +241,7 @@ void TestInsertCommands::emptySelectionEmptiesTheNameOnly()
 
     QString shownName = QStringLiteral("not shown");
     QString kept;
-    WhenModal<TInsertDialog>([&](TInsertDialog *dialog) {
+    m_watcher->Expect<TInsertDialog>([&](TInsertDialog *dialog) {
         shownName = NameField(dialog)->text();
         if (auto *image = qobject_cast<TImageDialog *>(dialog))
             kept = image->EditID->text();
@@ -265,7 +279,7 @@ void TestInsertCommands::cancelledDialogLeavesMemo()
     const QString text = memo->toPlainText();
     const int undoSteps = memo->document()->availableUndoSteps();
     bool shown = false;
-    WhenModal<QDialog>([&shown](QDialog *dialog) {
+    m_watcher->Expect<QDialog>([&shown](QDialog *dialog) {
         shown = true;
         if (auto *lineEdit = dialog->findChild<QLineEdit *>())
             TypeText(lineEdit, QStringLiteral("typed"));
@@ -308,7 +322,7 @@ void TestInsertCommands::prompt()
     SetMemo(QStringLiteral("a sel b"), 2, 5);
     QString shownCaption, shownLabel, shownValue = QStringLiteral("not shown");
     QStringList shownButtons;
-    WhenModal<QInputDialog>([&](QInputDialog *dialog) {
+    m_watcher->Expect<QInputDialog>([&](QInputDialog *dialog) {
         shownCaption = dialog->windowTitle();
         shownLabel = dialog->labelText();
         shownValue = dialog->textValue();
@@ -386,8 +400,8 @@ void TestInsertCommands::colour()
 {
     SetMemo(QStringLiteral("color=;"), 6, 6);
     QColor offered;
-    const auto choose = [&offered](const QColor &colour) {
-        WhenModal<QColorDialog>([&offered, colour](QColorDialog *dialog) {
+    const auto choose = [this, &offered](const QColor &colour) {
+        m_watcher->Expect<QColorDialog>([&offered, colour](QColorDialog *dialog) {
             offered = dialog->currentColor();
             if (colour.isValid()) {
                 dialog->setCurrentColor(colour);
@@ -422,16 +436,21 @@ void TestInsertCommands::readOnlyRefuses_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("asks");
     QTest::newRow("link") << "N1" << true;
+    QTest::newRow("popup link") << "N28" << true;
     QTest::newRow("image") << "N4" << true;
+    QTest::newRow("sized image") << "N6" << true;
+    QTest::newRow("image link") << "N7" << true;
     QTest::newRow("running line") << "N16" << true;
     QTest::newRow("user link prompt") << "N11" << true;
+    QTest::newRow("rubric link prompt") << "N13" << true;
     QTest::newRow("file link prompt") << "N14" << true;
     QTest::newRow("colour") << "N32" << true;
     QTest::newRow("line break") << "N2" << false;
     QTest::newRow("divider") << "N40" << false;
 }
 
-// Whatever the dialog answers, a read-only memo keeps its text and history.
+// The one read-only test of insertion: whatever the dialog answers (OK with
+// its fields filled), a read-only memo keeps its text, selection and history.
 void TestInsertCommands::readOnlyRefuses()
 {
     QFETCH(QString, command);
@@ -443,7 +462,7 @@ void TestInsertCommands::readOnlyRefuses()
     const int undoSteps = memo->document()->availableUndoSteps();
     bool shown = false;
     if (asks) {
-        WhenModal<QDialog>([&shown](QDialog *dialog) {
+        m_watcher->Expect<QDialog>([&shown](QDialog *dialog) {
             shown = true;
             if (auto *lineEdit = dialog->findChild<QLineEdit *>())
                 TypeText(lineEdit, QStringLiteral("1"));
@@ -457,6 +476,8 @@ void TestInsertCommands::readOnlyRefuses()
     QCOMPARE(shown, asks);
     QCOMPARE(memo->toPlainText(), QStringLiteral("one two"));
     QCOMPARE(memo->document()->availableUndoSteps(), undoSteps);
+    QCOMPARE(memo->textCursor().selectionStart(), 4);
+    QCOMPARE(memo->textCursor().selectionEnd(), 7);
 }
 
 QTEST_MAIN(TestInsertCommands)

@@ -1,7 +1,7 @@
 // The insertion dialogs driven like a user: fields typed, OK or Отмена
-// clicked, and the memo read back.
+// clicked, and the construct they hand back read.
 #include "TestSupport.h"
-#include "editor/Memo.h"
+#include "tests/common/ModalWatcher.h"
 #include "insert/ColorButton.h"
 #include "insert/ImageForm.h"
 #include "insert/ImageLinkForm.h"
@@ -31,27 +31,33 @@ namespace {
 
 enum class Kind { Link, Image, ImageWidth, ImageLink, RunLine };
 
-std::unique_ptr<TInsertDialog> MakeDialog(Kind kind, TMemo *memo)
+std::unique_ptr<TInsertDialog> MakeDialog(Kind kind)
 {
     switch (kind) {
     case Kind::Link:
-        return std::make_unique<TLinkF>(memo);
+        return std::make_unique<TLinkF>();
     case Kind::Image:
-        return std::make_unique<TImageF>(memo);
+        return std::make_unique<TImageF>();
     case Kind::ImageWidth:
-        return std::make_unique<TImageWidthF>(memo);
+        return std::make_unique<TImageWidthF>();
     case Kind::ImageLink:
-        return std::make_unique<TImageLinkF>(memo);
+        return std::make_unique<TImageLinkF>();
     case Kind::RunLine:
-        return std::make_unique<TRunLineF>(memo);
+        return std::make_unique<TRunLineF>();
     }
     return {};
 }
 
-std::unique_ptr<TImageDialog> MakeImageDialog(Kind kind, TMemo *memo)
+std::unique_ptr<TImageDialog> MakeImageDialog(Kind kind)
 {
     Q_ASSERT(kind == Kind::Image || kind == Kind::ImageWidth || kind == Kind::ImageLink);
-    return std::unique_ptr<TImageDialog>(static_cast<TImageDialog *>(MakeDialog(kind, memo).release()));
+    return std::unique_ptr<TImageDialog>(static_cast<TImageDialog *>(MakeDialog(kind).release()));
+}
+
+// What the dialog handed back, or "<nothing>" when it handed back nothing.
+QString Construct(const TInsertDialog &dialog)
+{
+    return dialog.Result().value_or(QStringLiteral("<nothing>"));
 }
 
 // The field a picture dialog adds to the common ones.
@@ -83,37 +89,6 @@ void Type(QComboBox *combo, const QString &text)
     Type(combo->lineEdit(), text);
 }
 
-void Select(TMemo &memo, int from, int to)
-{
-    QTextCursor cursor = memo.textCursor();
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    memo.setTextCursor(cursor);
-}
-
-// A memo with an undo history: its text typed, then a range selected.
-void Prepare(TMemo &memo, const QString &text, int from, int to)
-{
-    memo.clear();
-    TypeText(&memo, text);
-    Select(memo, from, to);
-}
-
-struct MemoState
-{
-    QString text;
-    int undoSteps;
-    int caret;
-    int anchor;
-    bool operator==(const MemoState &) const = default;
-};
-
-MemoState StateOf(const TMemo &memo)
-{
-    return {memo.toPlainText(), memo.document()->availableUndoSteps(), memo.textCursor().position(),
-            memo.textCursor().anchor()};
-}
-
 // Labels from the top of the window down.
 QStringList LabelsTopDown(const QWidget &window)
 {
@@ -135,10 +110,8 @@ private slots:
     void windows_data();
     void windows();
     void centredOnScreen();
-    void cancelLeavesMemoUnchanged_data();
-    void cancelLeavesMemoUnchanged();
-    void readOnlyMemoRefuses_data();
-    void readOnlyMemoRefuses();
+    void cancelGivesNothing_data();
+    void cancelGivesNothing();
 
     void link_data();
     void link();
@@ -199,8 +172,7 @@ void TestInsertDialogs::windows()
     QFETCH(QString, caption);
     QFETCH(QSize, size);
     QFETCH(QStringList, labels);
-    TMemo memo;
-    const auto dialog = MakeDialog(kind, &memo);
+    const auto dialog = MakeDialog(kind);
     Show(*dialog);
     QCOMPARE(dialog->windowTitle(), caption);
     QCOMPARE(dialog->size(), size);
@@ -234,15 +206,14 @@ void TestInsertDialogs::windows()
 
 void TestInsertDialogs::centredOnScreen()
 {
-    TMemo memo;
-    TLinkF dialog(&memo);
+    TLinkF dialog;
     Show(dialog);
     const QPoint centre = dialog.screen()->availableGeometry().center();
     QVERIFY2((dialog.frameGeometry().center() - centre).manhattanLength() <= 4,
              qPrintable(QStringLiteral("%1,%2").arg(dialog.frameGeometry().center().x()).arg(dialog.frameGeometry().center().y())));
 }
 
-void TestInsertDialogs::cancelLeavesMemoUnchanged_data()
+void TestInsertDialogs::cancelGivesNothing_data()
 {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<bool>("escape");
@@ -254,14 +225,11 @@ void TestInsertDialogs::cancelLeavesMemoUnchanged_data()
     QTest::newRow("running line, Отмена") << Kind::RunLine << false;
 }
 
-void TestInsertDialogs::cancelLeavesMemoUnchanged()
+void TestInsertDialogs::cancelGivesNothing()
 {
     QFETCH(Kind, kind);
     QFETCH(bool, escape);
-    TMemo memo;
-    Prepare(memo, QStringLiteral("one two three"), 4, 7);
-    const MemoState before = StateOf(memo);
-    const auto dialog = MakeDialog(kind, &memo);
+    const auto dialog = MakeDialog(kind);
     Show(*dialog);
     for (QLineEdit *edit : dialog->findChildren<QLineEdit *>())
         TypeText(edit, QStringLiteral("x"));
@@ -271,31 +239,7 @@ void TestInsertDialogs::cancelLeavesMemoUnchanged()
         QTest::mouseClick(dialog->Button2, Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
-    QVERIFY(StateOf(memo) == before);
-}
-
-void TestInsertDialogs::readOnlyMemoRefuses_data()
-{
-    QTest::addColumn<Kind>("kind");
-    QTest::newRow("link") << Kind::Link;
-    QTest::newRow("image") << Kind::Image;
-    QTest::newRow("sized image") << Kind::ImageWidth;
-    QTest::newRow("image link") << Kind::ImageLink;
-    QTest::newRow("running line") << Kind::RunLine;
-}
-
-void TestInsertDialogs::readOnlyMemoRefuses()
-{
-    QFETCH(Kind, kind);
-    TMemo memo;
-    Prepare(memo, QStringLiteral("one two three"), 4, 7);
-    memo.setReadOnly(true);
-    const MemoState before = StateOf(memo);
-    const auto dialog = MakeDialog(kind, &memo);
-    Show(*dialog);
-    QTest::mouseClick(dialog->Button1, Qt::LeftButton);
-    QVERIFY(!dialog->isVisible());
-    QVERIFY(StateOf(memo) == before);
+    QVERIFY(!dialog->Result());
 }
 
 void TestInsertDialogs::link_data()
@@ -316,8 +260,7 @@ void TestInsertDialogs::link_data()
                                          << "^url^ftp://files.example^x^";
 }
 
-// The link replaces the selection, the caret stands after it, and one undo
-// takes it back.
+// The link as typed; where it goes is the main window's business.
 void TestInsertDialogs::link()
 {
     QFETCH(QString, text);
@@ -325,10 +268,8 @@ void TestInsertDialogs::link()
     QFETCH(QString, typedAddress);
     QFETCH(bool, clearAddress);
     QFETCH(QString, expected);
-    TMemo memo;
-    Prepare(memo, QStringLiteral("Go Home now"), 3, 7);
-    TLinkF dialog(&memo);
-    dialog.EditText->setText(memo.SelectedText());
+    TLinkF dialog;
+    dialog.EditText->setText(QStringLiteral("Home"));
     Show(dialog);
     QCOMPARE(dialog.EditText->text(), QStringLiteral("Home"));
     Type(dialog.EditText, text);
@@ -346,17 +287,12 @@ void TestInsertDialogs::link()
 
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(memo.toPlainText(), QStringLiteral("Go ") + expected + QStringLiteral(" now"));
-    QCOMPARE(memo.textCursor().position(), 3 + expected.size());
-    QVERIFY(!memo.textCursor().hasSelection());
-    memo.undo();
-    QCOMPARE(memo.toPlainText(), QStringLiteral("Go Home now"));
+    QCOMPARE(Construct(dialog), expected);
 }
 
 void TestInsertDialogs::linkChoiceResetsAddress()
 {
-    TMemo memo;
-    TLinkF dialog(&memo);
+    TLinkF dialog;
     Show(dialog);
     QVERIFY(dialog.RadioButton1->isChecked());
     QVERIFY(!dialog.RadioButton2->isChecked());
@@ -379,32 +315,32 @@ void TestInsertDialogs::linkChoiceResetsAddress()
 
 void TestInsertDialogs::linkFieldsRemembered()
 {
-    TMemo memo;
-    TLinkF dialog(&memo);
+    TLinkF dialog;
     Show(dialog);
     QTest::mouseClick(dialog.RadioButton2, Qt::LeftButton);
     TypeText(dialog.EditLink, QStringLiteral("anna@mail.example"));
     TypeText(dialog.EditText, QStringLiteral("Anna"));
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
+    QCOMPARE(Construct(dialog), QStringLiteral("^url^mailto:anna@mail.example^Anna^"));
 
     Show(dialog);
+    QVERIFY(!dialog.Result());
     QVERIFY(dialog.RadioButton2->isChecked());
     QCOMPARE(dialog.EditLink->text(), QStringLiteral("mailto:anna@mail.example"));
     QCOMPARE(dialog.EditText->text(), QStringLiteral("Anna"));
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
-    QCOMPARE(memo.toPlainText(), QStringLiteral("^url^mailto:anna@mail.example^Anna^").repeated(2));
+    QCOMPARE(Construct(dialog), QStringLiteral("^url^mailto:anna@mail.example^Anna^"));
 }
 
 void TestInsertDialogs::linkEnterPressesOk()
 {
-    TMemo memo;
-    TLinkF dialog(&memo);
+    TLinkF dialog;
     Show(dialog);
     TypeText(dialog.EditText, QStringLiteral("T"));
     QTest::keyClick(dialog.EditText, Qt::Key_Return);
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(memo.toPlainText(), QStringLiteral("^url^http://^T^"));
+    QCOMPARE(Construct(dialog), QStringLiteral("^url^http://^T^"));
 }
 
 void TestInsertDialogs::image_data()
@@ -445,8 +381,7 @@ void TestInsertDialogs::image_data()
                                                  << "^url^http://a^b^jpg4^x:y^";
 }
 
-// Each construct from the fields as typed; it replaces the selection and
-// the caret stands after it.
+// Each construct from the fields as typed.
 void TestInsertDialogs::image()
 {
     QFETCH(Kind, kind);
@@ -456,10 +391,8 @@ void TestInsertDialogs::image()
     QFETCH(QString, extra);
     QFETCH(bool, original);
     QFETCH(QString, expected);
-    TMemo memo;
-    Prepare(memo, QStringLiteral("[Logo]"), 1, 5);
-    const auto dialog = MakeImageDialog(kind, &memo);
-    dialog->Edit1->setText(memo.SelectedText());
+    const auto dialog = MakeImageDialog(kind);
+    dialog->Edit1->setText(QStringLiteral("Logo"));
     Show(*dialog);
     TypeText(dialog->EditID, id);
     if (!format.isNull())
@@ -473,9 +406,7 @@ void TestInsertDialogs::image()
     QTest::mouseClick(dialog->Button1, Qt::LeftButton);
 
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(memo.toPlainText(), u'[' + expected + u']');
-    QCOMPARE(memo.textCursor().position(), 1 + expected.size());
-    QVERIFY(!memo.textCursor().hasSelection());
+    QCOMPARE(Construct(*dialog), expected);
     QCOMPARE(dialog->ComboBox2->count(), 4); // a typed format is no new item
 }
 
@@ -491,8 +422,7 @@ void TestInsertDialogs::imageFieldOrder_data()
 void TestInsertDialogs::imageFieldOrder()
 {
     QFETCH(Kind, kind);
-    TMemo memo;
-    const auto dialog = MakeImageDialog(kind, &memo);
+    const auto dialog = MakeImageDialog(kind);
     QList<QWidget *> fields{dialog->EditID, dialog->ComboBox2};
     if (kind == Kind::ImageLink)
         fields << ExtraField(dialog.get());
@@ -524,8 +454,7 @@ void TestInsertDialogs::imageInitialValues_data()
 void TestInsertDialogs::imageInitialValues()
 {
     QFETCH(Kind, kind);
-    TMemo memo;
-    const auto dialog = MakeImageDialog(kind, &memo);
+    const auto dialog = MakeImageDialog(kind);
     QCOMPARE(dialog->Label1->text(), QStringLiteral("ID картинки:"));
     QVERIFY(dialog->Label1->font().bold());
     QCOMPARE(dialog->EditID->text(), QString());
@@ -553,8 +482,7 @@ void TestInsertDialogs::imageFieldsRemembered_data()
 void TestInsertDialogs::imageFieldsRemembered()
 {
     QFETCH(Kind, kind);
-    TMemo memo;
-    const auto dialog = MakeImageDialog(kind, &memo);
+    const auto dialog = MakeImageDialog(kind);
     Show(*dialog);
     TypeText(dialog->EditID, QStringLiteral("42"));
     Type(dialog->ComboBox2, QStringLiteral("bmp"));
@@ -578,8 +506,7 @@ void TestInsertDialogs::imageFieldsRemembered()
 
 void TestInsertDialogs::openWithTheFirstFieldFocused()
 {
-    TMemo memo;
-    TImageWidthF image(&memo);
+    TImageWidthF image;
     image.EditID->setText(QStringLiteral("77"));
     Show(image);
     QCOMPARE(QApplication::focusWidget(), image.EditID);
@@ -587,7 +514,7 @@ void TestInsertDialogs::openWithTheFirstFieldFocused()
     QCOMPARE(image.EditID->text(), QStringLiteral("5")); // the kept ID was selected
     image.reject();
 
-    TRunLineF runLine(&memo);
+    TRunLineF runLine;
     Show(runLine);
     QCOMPARE(QApplication::focusWidget(), runLine.EditText);
 }
@@ -603,8 +530,7 @@ void TestInsertDialogs::imageEnterPressesOk_data()
 void TestInsertDialogs::imageEnterPressesOk()
 {
     QFETCH(int, field);
-    TMemo memo;
-    TImageF dialog(&memo);
+    TImageF dialog;
     Show(dialog);
     TypeText(dialog.EditID, QStringLiteral("8"));
     Type(dialog.ComboBox2, QStringLiteral("gif"));
@@ -615,7 +541,7 @@ void TestInsertDialogs::imageEnterPressesOk()
     target->setFocus();
     QTest::keyClick(target, Qt::Key_Return);
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(memo.toPlainText(), QStringLiteral("^gif8^N^"));
+    QCOMPARE(Construct(dialog), QStringLiteral("^gif8^N^"));
     QCOMPARE(dialog.ComboBox2->count(), 4);
 }
 
@@ -659,10 +585,8 @@ void TestInsertDialogs::runLine()
     QFETCH(QString, direction);
     QFETCH(QString, duration);
     QFETCH(QString, expected);
-    TMemo memo;
-    Prepare(memo, QStringLiteral("<Hello>"), 1, 6);
-    TRunLineF dialog(&memo);
-    dialog.EditText->setText(memo.SelectedText());
+    TRunLineF dialog;
+    dialog.EditText->setText(QStringLiteral("Hello"));
     Show(dialog);
     Type(dialog.EditText, text);
     if (!type.isNull())
@@ -684,16 +608,14 @@ void TestInsertDialogs::runLine()
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
 
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(memo.toPlainText(), u'<' + expected + u'>');
-    QCOMPARE(memo.textCursor().position(), 1 + expected.size());
+    QCOMPARE(Construct(dialog), expected);
     QCOMPARE(dialog.ComboBoxType->count(), 3);
     QCOMPARE(dialog.ComboBoxPosition->count(), 2);
 }
 
 void TestInsertDialogs::runLineInitialValues()
 {
-    TMemo memo;
-    TRunLineF dialog(&memo);
+    TRunLineF dialog;
     QCOMPARE(dialog.EditText->text(), QString());
     QVERIFY(dialog.ComboBoxType->isEditable());
     QCOMPARE(dialog.ComboBoxType->count(), 3);
@@ -721,8 +643,7 @@ void TestInsertDialogs::runLineSystemColour()
     palette.setColor(QPalette::Active, QPalette::Text, QColor(0x12, 0x34, 0x56));
     palette.setColor(QPalette::Active, QPalette::Base, QColor(0xAB, 0xCD, 0xEF));
     QApplication::setPalette(palette);
-    TMemo memo;
-    TRunLineF dialog(&memo);
+    TRunLineF dialog;
     const TColor windowText = static_cast<TColor>(0xFF000008u);
     const TColor window = static_cast<TColor>(0xFF000005u);
     QVERIFY(dialog.ColText->Palette->Cell(windowText));
@@ -734,28 +655,27 @@ void TestInsertDialogs::runLineSystemColour()
     TypeText(dialog.EditText, QStringLiteral("S"));
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
     QApplication::setPalette(saved);
-    QCOMPARE(memo.toPlainText(), QStringLiteral("^run:Scroll:ABCDEF:left:100:123456^S^"));
+    QCOMPARE(Construct(dialog), QStringLiteral("^run:Scroll:ABCDEF:left:100:123456^S^"));
 }
 
 void TestInsertDialogs::runLineOtherColour()
 {
-    TMemo memo;
-    TRunLineF dialog(&memo);
+    TRunLineF dialog;
     Show(dialog);
-    WhenModal<QColorDialog>([](QColorDialog *chooser) {
+    ModalWatcher watcher;
+    watcher.Expect<QColorDialog>([](QColorDialog *chooser) {
         chooser->setCurrentColor(QColor(0x0A, 0x0B, 0x0C));
         chooser->accept();
     });
     dialog.ColBg->Palette->MoreButton->click();
     QTRY_COMPARE(dialog.ColBg->Color(), RgbColor(0x0A, 0x0B, 0x0C));
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
-    QCOMPARE(memo.toPlainText(), QStringLiteral("^run:Scroll:0A0B0C:left:100:000000^^"));
+    QCOMPARE(Construct(dialog), QStringLiteral("^run:Scroll:0A0B0C:left:100:000000^^"));
 }
 
 void TestInsertDialogs::runLineFieldsRemembered()
 {
-    TMemo memo;
-    TRunLineF dialog(&memo);
+    TRunLineF dialog;
     Show(dialog);
     TypeText(dialog.EditText, QStringLiteral("T"));
     Type(dialog.ComboBoxType, QStringLiteral("Slide"));
@@ -764,6 +684,7 @@ void TestInsertDialogs::runLineFieldsRemembered()
     Type(dialog.ComboBoxPosition, QStringLiteral("right"));
     Type(dialog.EditLoop, QStringLiteral("5"));
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    QCOMPARE(Construct(dialog), QStringLiteral("^run:Slide:FFFFFF:right:5:FF0000^T^"));
 
     Show(dialog);
     QCOMPARE(dialog.EditText->text(), QStringLiteral("T"));
@@ -773,7 +694,7 @@ void TestInsertDialogs::runLineFieldsRemembered()
     QCOMPARE(dialog.ComboBoxPosition->currentText(), QStringLiteral("right"));
     QCOMPARE(dialog.EditLoop->text(), QStringLiteral("5"));
     QTest::mouseClick(dialog.Button1, Qt::LeftButton);
-    QCOMPARE(memo.toPlainText(), QStringLiteral("^run:Slide:FFFFFF:right:5:FF0000^T^").repeated(2));
+    QCOMPARE(Construct(dialog), QStringLiteral("^run:Slide:FFFFFF:right:5:FF0000^T^"));
 }
 
 void TestInsertDialogs::colorPaletteEntries()
@@ -853,7 +774,8 @@ void TestInsertDialogs::colorButtonOtherColours()
 
     QColor offered;
     QString caption;
-    WhenModal<QColorDialog>([&](QColorDialog *chooser) {
+    ModalWatcher watcher;
+    watcher.Expect<QColorDialog>([&](QColorDialog *chooser) {
         offered = chooser->currentColor();
         caption = chooser->windowTitle();
         chooser->reject();
@@ -865,7 +787,7 @@ void TestInsertDialogs::colorButtonOtherColours()
     QCOMPARE(button->Color(), clRed);
 
     QSignalSpy changed(button, &TColorButton::ColorChanged);
-    WhenModal<QColorDialog>([](QColorDialog *chooser) {
+    watcher.Expect<QColorDialog>([](QColorDialog *chooser) {
         chooser->setCurrentColor(QColor(0x12, 0x34, 0x56));
         chooser->accept();
     });

@@ -1,11 +1,10 @@
-// The nick's segment model, its code and the preview page, without windows.
-#include "nick/NickPage.h"
-#include "nick/NickSegments.h"
-#include "platform/Failure.h"
+// The nick's segment model, its code and the preview page, without windows:
+// linked to the markup library alone.
+#include "markup/NickPage.h"
+#include "markup/NickSegments.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -63,10 +62,6 @@ private slots:
     void characterReferences();
     void goldenPage_data();
     void goldenPage();
-
-    void previewFileIsInTempFolder();
-    void writeReplacesFile();
-    void writeFailureNamesReason();
 };
 
 void TestNick::initialNick()
@@ -273,50 +268,14 @@ void TestNick::goldenPage()
     const QByteArray page = EncodeNickPage(NickPageLines(segments, bodyTag));
     const QString expectedPath = input.chopped(int(qstrlen(".nick"))) + QStringLiteral(".html");
     if (qEnvironmentVariableIsSet("LM_REFRESH_GOLDEN")) {
-        WriteNickPage(expectedPath, page);
+        QFile refreshed(expectedPath);
+        QVERIFY2(refreshed.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(expectedPath));
+        QCOMPARE(refreshed.write(page), page.size());
         return;
     }
     QFile expected(expectedPath);
     QVERIFY2(expected.open(QIODevice::ReadOnly), qPrintable(expectedPath));
     QCOMPARE(page, expected.readAll());
-}
-
-void TestNick::previewFileIsInTempFolder()
-{
-    QVERIFY(NickPreviewFile().endsWith(QStringLiteral("/Lumeridge Page Editor/Temp/lmnick.tmp")));
-    QVERIFY(NickPreviewFile().startsWith(QDir::homePath()));
-}
-
-void TestNick::writeReplacesFile()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("made/here/lmnick.tmp"));
-    WriteNickPage(path, "first\r\n");
-    WriteNickPage(path, "second\r\n");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("second\r\n"));
-}
-
-void TestNick::writeFailureNamesReason()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    // A file where the folder should be: no file can be made below it, even
-    // for root, who passes every permission check.
-    QFile blocker(dir.filePath(QStringLiteral("Temp")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QString path = dir.filePath(QStringLiteral("Temp/lmnick.tmp"));
-    try {
-        WriteNickPage(path, "page");
-        QFAIL("no failure");
-    } catch (const Failure &failure) {
-        QVERIFY2(failure.text().contains(QDir::toNativeSeparators(path)), qPrintable(failure.text()));
-        QVERIFY2(failure.text().contains(u'\n'), qPrintable(failure.text()));
-        QVERIFY2(!failure.text().section(u'\n', 1).trimmed().isEmpty(), qPrintable(failure.text()));
-    }
 }
 
 QTEST_GUILESS_MAIN(TestNick)

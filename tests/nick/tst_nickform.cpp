@@ -2,7 +2,9 @@
 // colour buttons, clipboard and the preview page in its browser.
 #include "nick/NickColorButton.h"
 #include "nick/NickForm.h"
+#include "nick/NickPreviewFile.h"
 #include "platform/Failure.h"
+#include "tests/common/ModalWatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -152,6 +154,10 @@ private slots:
     void browserBackground();
     void previewReachesNoNetwork();
     void writeFailureKeepsShownPage();
+
+    void previewFileIsInTempFolder();
+    void writeReplacesFile();
+    void writeFailureNamesReason();
 
 private:
     void ShowForm();
@@ -498,14 +504,15 @@ void TestNickForm::writeFailureKeepsShownPage()
     ClickRow(f.Memo1, 0);
     f.Edit1->setText(QStringLiteral("Bob"));
     QSignalSpy load(f.WebBrowser1, &QWebEngineView::loadFinished);
-    bool failed = false;
-    try {
-        emit f.Edit1->textEdited(f.Edit1->text());
-    } catch (const Failure &failure) {
-        failed = true;
-        QVERIFY2(failure.text().contains(QDir::toNativeSeparators(f.PreviewFile())), qPrintable(failure.text()));
-    }
-    QVERIFY(failed);
+    // The failure is shown where the edit is handled; nothing is thrown.
+    ModalWatcher watcher;
+    watcher.Reject();
+    emit f.Edit1->textEdited(f.Edit1->text());
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+    const QString failure = watcher.boxes[0].text;
+    QVERIFY2(failure.contains(QDir::toNativeSeparators(f.PreviewFile())), qPrintable(failure));
+    QVERIFY2(watcher.Unexpected().isEmpty(), qPrintable(watcher.Unexpected().join(u'\n')));
     QCOMPARE(f.EditPreview->text(), QStringLiteral("Bob:Black:White;"));
     QCOMPARE(f.LabelCount->text(), QStringLiteral("16"));
     QCOMPARE(f.LabelPreview->text(), QStringLiteral("Bob"));
@@ -513,6 +520,44 @@ void TestNickForm::writeFailureKeepsShownPage()
     const QString html = BrowserHtml(f.WebBrowser1);
     QVERIFY(html.contains(InitialLine5));
     QVERIFY(!html.contains(QStringLiteral(">Bob<")));
+}
+
+void TestNickForm::previewFileIsInTempFolder()
+{
+    QVERIFY(NickPreviewFile().endsWith(QStringLiteral("/Lumeridge Page Editor/Temp/lmnick.tmp")));
+    QVERIFY(NickPreviewFile().startsWith(QDir::homePath()));
+}
+
+void TestNickForm::writeReplacesFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("made/here/lmnick.tmp"));
+    WriteNickPage(path, "first\r\n");
+    WriteNickPage(path, "second\r\n");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("second\r\n"));
+}
+
+void TestNickForm::writeFailureNamesReason()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A file where the folder should be: no file can be made below it, even
+    // for root, who passes every permission check.
+    QFile blocker(dir.filePath(QStringLiteral("Temp")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = dir.filePath(QStringLiteral("Temp/lmnick.tmp"));
+    try {
+        WriteNickPage(path, "page");
+        QFAIL("no failure");
+    } catch (const Failure &failure) {
+        QVERIFY2(failure.text().contains(QDir::toNativeSeparators(path)), qPrintable(failure.text()));
+        QVERIFY2(failure.text().contains(u'\n'), qPrintable(failure.text()));
+        QVERIFY2(!failure.text().section(u'\n', 1).trimmed().isEmpty(), qPrintable(failure.text()));
+    }
 }
 
 int main(int argc, char *argv[])

@@ -1,6 +1,7 @@
 // The options dialog against a real secret store: defaults, the round trip,
 // the password never in the clear, earlier plain-text and unreadable values,
 // a store that is missing or never answers, and the image flag.
+#include "core/UserOptionsModel.h"
 #include "options/OptionsForm.h"
 #include "options/PasswordVault.h"
 #include "options/UserOptions.h"
@@ -128,6 +129,19 @@ QStringList FilesHolding(const QString &folder, const QString &password)
     return FilesHolding(folder, password.toUtf8()) + FilesHolding(folder, utf16);
 }
 
+// The dialog over a model of its own, as the program pairs them for a run.
+struct OptionsModelHolder
+{
+    TUserOptionsModel model;
+};
+
+class OptionsDialog : private OptionsModelHolder, public TOptionsF
+{
+public:
+    OptionsDialog() : TOptionsF(OptionsModelHolder::model) {}
+    TUserOptionsModel &Options() { return OptionsModelHolder::model; }
+};
+
 // Closes every message box that opens while it lives, keeping its text.
 class BoxCatcher : public QObject
 {
@@ -174,6 +188,7 @@ private slots:
     void buttonsOnlyClose_data();
     void buttonsOnlyClose();
     void writeFailureNamesTheValue();
+    void dialogEditsTheModel();
     void noStoreReachable_data();
     void noStoreReachable();
 
@@ -207,7 +222,7 @@ void TestOptionsForm::init()
 void TestOptionsForm::firstRunDefaults()
 {
     QCOMPARE(UserOptionsKey::Location(), OptionsFile(qEnvironmentVariable("XDG_CONFIG_HOME")));
-    TOptionsF form;
+    OptionsDialog form;
     form.FormCreate();
     QCOMPARE(form.windowTitle(), QStringLiteral("Настройки"));
     QCOMPARE(form.GroupBox1->title(), QStringLiteral("Персональня страница"));
@@ -232,7 +247,7 @@ void TestOptionsForm::firstRunDefaults()
 void TestOptionsForm::emptyPasswordLeavesTheStoreAlone()
 {
     {
-        TOptionsF form;
+        OptionsDialog form;
         form.FormCreate();
         form.Edit1->setText(QStringLiteral("user"));
     }
@@ -265,7 +280,7 @@ void TestOptionsForm::switchesReadByTheIntegerRule()
     QFETCH(bool, refresh);
     WriteFile(UserOptionsKey::Location(),
               "[Program]\nL=somebody\nImages=" + text + "\nRefreshBrowser=" + text + "\n");
-    TOptionsF form;
+    OptionsDialog form;
     form.FormCreate();
     QCOMPARE(form.Edit1->text(), QStringLiteral("somebody"));
     QCOMPARE(form.CheckBox1->isChecked(), images);
@@ -276,7 +291,7 @@ void TestOptionsForm::roundTripThroughTheStore()
 {
     const QString password = QStringLiteral("пароль-Secret!42");
     {
-        TOptionsF form;
+        OptionsDialog form;
         form.FormCreate();
         form.Edit1->setText(QStringLiteral("Логин user"));
         form.Edit2->setText(password);
@@ -295,7 +310,7 @@ void TestOptionsForm::roundTripThroughTheStore()
     QCOMPARE(FilesHolding(QDir::homePath(), password), QStringList());
     QCOMPARE(FilesHolding(QDir::homePath(), key), QStringList());
 
-    TOptionsF again;
+    OptionsDialog again;
     again.FormCreate();
     QCOMPARE(again.Edit1->text(), QStringLiteral("Логин user"));
     QCOMPARE(again.Edit2->text(), password);
@@ -306,13 +321,13 @@ void TestOptionsForm::roundTripThroughTheStore()
 void TestOptionsForm::unchangedPasswordKeepsItsStoredForm()
 {
     {
-        TOptionsF form;
+        OptionsDialog form;
         form.FormCreate();
         form.Edit2->setText(QStringLiteral("kept"));
     }
     const QByteArray first = StoredValue(UserOptionsKey::Location(), QStringLiteral("P")).toByteArray();
     {
-        TOptionsF form;
+        OptionsDialog form;
         form.FormCreate();
         QCOMPARE(form.Edit2->text(), QStringLiteral("kept"));
     }
@@ -335,7 +350,7 @@ void TestOptionsForm::plainTextFromAnEarlierInstallation()
     QFETCH(QString, password);
     WriteFile(UserOptionsKey::Location(), "[Program]\nL=user\n" + line + "\n");
     {
-        TOptionsF form;
+        OptionsDialog form;
         form.FormCreate();
         QCOMPARE(form.Edit2->text(), password);
     }
@@ -344,7 +359,7 @@ void TestOptionsForm::plainTextFromAnEarlierInstallation()
     QCOMPARE(PasswordVault::Open(StoredKey(), stored.toByteArray()), std::optional<QString>(password));
     QCOMPARE(FilesHolding(QDir::homePath(), password), QStringList());
 
-    TOptionsF again;
+    OptionsDialog again;
     again.FormCreate();
     QCOMPARE(again.Edit2->text(), password);
 }
@@ -372,7 +387,7 @@ void TestOptionsForm::undecryptableValue()
     SetStoredValue(UserOptionsKey::Location(), QStringLiteral("P"), stored);
     BoxCatcher boxes;
     {
-        TOptionsF form;
+        OptionsDialog form;
         form.FormCreate();
         QCOMPARE(form.Edit2->text(), QString());
         if (!typed.isEmpty())
@@ -393,13 +408,13 @@ void TestOptionsForm::valueKeptWhileTheStoreHasNoKey()
     const QByteArray sealed = PasswordVault::Seal(PasswordVault::NewKey(), QStringLiteral("locked-away"));
     SetStoredValue(UserOptionsKey::Location(), QStringLiteral("P"), sealed);
     {
-        TOptionsF form;
+        OptionsDialog form;
         form.FormCreate();
         QCOMPARE(form.Edit2->text(), QString());
     }
     QCOMPARE(StoredValue(UserOptionsKey::Location(), QStringLiteral("P")).toByteArray(), sealed);
     {
-        TOptionsF form;
+        OptionsDialog form;
         form.FormCreate();
         form.Edit2->setText(QStringLiteral("new-One"));
     }
@@ -422,8 +437,8 @@ void TestOptionsForm::imageFlagAtCreation()
     QFETCH(QList<bool>, emitted);
     if (!content.isEmpty())
         WriteFile(UserOptionsKey::Location(), content);
-    TOptionsF form;
-    QSignalSpy spy(&form, &TOptionsF::ImagesChanged);
+    OptionsDialog form;
+    QSignalSpy spy(&form.Options(), &TUserOptionsModel::ImagesChanged);
     form.FormCreate();
     QList<bool> seen;
     for (const QList<QVariant> &arguments : spy)
@@ -444,9 +459,9 @@ void TestOptionsForm::buttonsOnlyClose()
     QFETCH(bool, ok);
     BoxCatcher boxes;
     {
-        TOptionsF form;
+        OptionsDialog form;
         form.FormCreate();
-        QSignalSpy images(&form, &TOptionsF::ImagesChanged);
+        QSignalSpy images(&form.Options(), &TUserOptionsModel::ImagesChanged);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.focusWidget(), form.Edit1);
@@ -463,7 +478,7 @@ void TestOptionsForm::buttonsOnlyClose()
         QVERIFY(!form.CheckBox1->isChecked());
     }
     QCOMPARE(boxes.texts, QStringList());
-    TOptionsF again;
+    OptionsDialog again;
     again.FormCreate();
     QCOMPARE(again.Edit1->text(), QStringLiteral("me"));
     QCOMPARE(again.Edit2->text(), QStringLiteral("typed-Secret5"));
@@ -474,7 +489,7 @@ void TestOptionsForm::writeFailureNamesTheValue()
 {
     const QString file = UserOptionsKey::Location();
     QVERIFY(QDir().mkpath(file)); // a folder where the file should be
-    TOptionsF form;
+    OptionsDialog form;
     form.FormCreate();
     try {
         form.FormDestroy();
@@ -483,6 +498,30 @@ void TestOptionsForm::writeFailureNamesTheValue()
         QCOMPARE(failure.text(), QStringLiteral("Не удалось записать параметр «L» в %1").arg(file));
     }
     QVERIFY(QDir(file).removeRecursively()); // lets the destructor's own write succeed
+}
+
+// Typing and ticking change the model at once; a change of the model shows
+// in the controls.
+void TestOptionsForm::dialogEditsTheModel()
+{
+    OptionsDialog form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::keyClicks(form.Edit1, QStringLiteral("anna"));
+    QTest::keyClicks(form.Edit2, QStringLiteral("pw"));
+    QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
+    QCOMPARE(form.Options().Login(), QStringLiteral("anna"));
+    QCOMPARE(form.Options().Password(), QStringLiteral("pw"));
+    QVERIFY(!form.Options().Images());
+    QVERIFY(form.Options().RefreshBrowser());
+
+    form.Options().SetLogin(QStringLiteral("bob"));
+    form.Options().SetImages(true);
+    QCOMPARE(form.Edit1->text(), QStringLiteral("bob"));
+    QVERIFY(form.CheckBox1->isChecked());
+    form.Options().SetPassword(QString());
+    form.hide();
 }
 
 void TestOptionsForm::noStoreReachable_data()
@@ -562,7 +601,7 @@ void TestOptionsForm::childWithoutStore()
         QSKIP("runs only as the child process of noStoreReachable");
     BoxCatcher boxes;
     {
-        TOptionsF form;
+        OptionsDialog form;
         form.FormCreate();
         QCOMPARE(form.Edit2->text(), qEnvironmentVariable("LM_OPTIONS_CHILD_EXPECT"));
         form.show();

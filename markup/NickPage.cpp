@@ -1,16 +1,8 @@
-#include "nick/NickPage.h"
+#include "markup/NickPage.h"
 
 #include "markup/Cp1251.h"
-#include "platform/Failure.h"
-#include "platform/ProductFolders.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
-
-const QString PreviewFileName = QStringLiteral("lmnick.tmp");
 
 // Template lines; BodyTagLine and BodyLine are filled per page.
 constexpr int BodyTagLine = 4;
@@ -94,22 +86,4 @@ QByteArray EncodeNickPage(const QStringList &lines)
         bytes += "\r\n";
     }
     return bytes;
-}
-
-QString NickPreviewFile()
-{
-    return ProductFolders::TempFolder() + u'/' + PreviewFileName;
-}
-
-void WriteNickPage(const QString &path, const QByteArray &bytes)
-{
-    // The folder tree is made at start-up; the user may have removed it since.
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw Failure(QStringLiteral("Не удалось записать файл просмотра ника %1:\n%2")
-                          .arg(QDir::toNativeSeparators(path), reason));
-    }
 }

@@ -1,11 +1,14 @@
-// Answers the modal windows that a command opens while a test runs it: each
-// window that comes up goes to the next queued handler; one that nobody
+// The one way the tests answer the modal windows a command opens (message
+// boxes, file and colour choosers, the program's own dialogs): each window
+// that comes up goes to the next queued handler, from inside its own event
+// loop, while the command under test waits in exec(). A window nobody
 // expected is recorded and rejected, so a test never hangs on it.
 #pragma once
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -24,6 +27,7 @@ public:
         QString title;
         QString text;
         QStringList buttons;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
     };
 
     ModalWatcher()
@@ -32,18 +36,25 @@ public:
         m_timer.start(10);
     }
 
+    // The next modal window, whatever it is.
     void Expect(Handler handler) { m_handlers.enqueue(std::move(handler)); }
+
+    // The next modal window, which must be a Dialog (or derived from it).
+    template <typename Dialog>
+    void Expect(std::function<void(Dialog *)> handler)
+    {
+        Expect([this, handler](QWidget *widget) {
+            if (auto *dialog = qobject_cast<Dialog *>(widget))
+                return handler(dialog);
+            Refuse(widget, QStringLiteral("not a %1: \"%2\"")
+                               .arg(QString::fromLatin1(Dialog::staticMetaObject.className()), widget->windowTitle()));
+        });
+    }
 
     // Expects a message box and presses the button with the given text.
     void Answer(const QString &buttonText)
     {
-        Expect([this, buttonText](QWidget *widget) {
-            auto *box = qobject_cast<QMessageBox *>(widget);
-            if (!box) {
-                m_unexpected << QStringLiteral("not a message box: %1").arg(widget->windowTitle());
-                qobject_cast<QDialog *>(widget)->reject();
-                return;
-            }
+        Expect<QMessageBox>([this, buttonText](QMessageBox *box) {
             for (QAbstractButton *button : box->buttons()) {
                 if (button->text() == buttonText) {
                     button->click();
@@ -55,8 +66,32 @@ public:
         });
     }
 
+    // Expects a file chooser and picks path in it; an empty path cancels it.
+    void AnswerFile(const QString &path)
+    {
+        Expect<QFileDialog>([path](QFileDialog *dialog) {
+            if (path.isEmpty())
+                return static_cast<QDialog *>(dialog)->reject();
+            dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+    }
+
+    // Expects any modal window and closes it as Escape would.
+    void Reject()
+    {
+        Expect([](QWidget *widget) {
+            if (auto *dialog = qobject_cast<QDialog *>(widget))
+                dialog->reject();
+            else
+                widget->close();
+        });
+    }
+
     // Message boxes seen, in order.
     QList<Box> boxes;
+    // Every modal window seen, by its class name, in order.
+    QStringList seen;
 
     int Pending() const { return int(m_handlers.size()); }
     QStringList Unexpected() const { return m_unexpected; }
@@ -73,6 +108,15 @@ protected:
     }
 
 private:
+    void Refuse(QWidget *widget, const QString &why)
+    {
+        m_unexpected << why;
+        if (auto *dialog = qobject_cast<QDialog *>(widget))
+            dialog->reject();
+        else
+            widget->close();
+    }
+
     void Poll()
     {
         QWidget *widget = QApplication::activeModalWidget();
@@ -85,20 +129,15 @@ private:
             return;
         m_handled = widget;
         widget->installEventFilter(this);
+        seen << QString::fromLatin1(widget->metaObject()->className());
         if (auto *box = qobject_cast<QMessageBox *>(widget)) {
-            Box seen{box->windowTitle(), box->text(), {}};
+            Box shown{box->windowTitle(), box->text(), {}, box->icon()};
             for (QAbstractButton *button : box->buttons())
-                seen.buttons << button->text();
-            boxes << seen;
+                shown.buttons << button->text();
+            boxes << shown;
         }
-        if (m_handlers.isEmpty()) {
-            m_unexpected << QStringLiteral("unexpected window \"%1\"").arg(widget->windowTitle());
-            if (auto *dialog = qobject_cast<QDialog *>(widget))
-                dialog->reject();
-            else
-                widget->close();
-            return;
-        }
+        if (m_handlers.isEmpty())
+            return Refuse(widget, QStringLiteral("unexpected window \"%1\"").arg(widget->windowTitle()));
         m_handlers.dequeue()(widget);
     }
 

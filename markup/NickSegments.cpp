@@ -1,4 +1,4 @@
-#include "nick/NickSegments.h"
+#include "markup/NickSegments.h"
 
 #include <utility>
 

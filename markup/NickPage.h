@@ -1,9 +1,10 @@
 // The nick preview page: eight template lines, one of them the body tag
 // (the browser background) and one the body line (a span per segment),
-// written as Windows-1251 text with CR LF after each line.
+// as Windows-1251 text with CR LF after each line. Writing and showing it
+// is the nick builder's (nick/NickPreviewFile.h).
 #pragma once
 
-#include "nick/NickSegments.h"
+#include "markup/NickSegments.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,11 +30,3 @@ QStringList NickPageLines(const TNickSegmentList &segments, const QString &bodyT
 // cannot hold becomes a character reference (&#NNNN;, by code point) so the
 // page still shows it.
 QByteArray EncodeNickPage(const QStringList &lines);
-
-// Where the preview page is written: "lmnick.tmp" in the per-user Temp
-// folder, so no other user can plant a file there.
-QString NickPreviewFile();
-
-// Replaces the file at path with bytes, all or nothing; creates the folder
-// when missing. Throws Failure with the platform's reason.
-void WriteNickPage(const QString &path, const QByteArray &bytes);

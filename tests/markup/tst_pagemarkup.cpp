@@ -1,0 +1,512 @@
+// The page markup read as a whole: constructs back to their fields, the
+// problems of broken pages, lines and columns of the joined text, the ranges
+// a reader sees as text, and the command-line check report.
+#include "markup/Cp1251.h"
+#include "markup/MarkupBuilder.h"
+#include "markup/PageCheckReport.h"
+#include "markup/PageFile.h"
+#include "markup/PageMarkup.h"
+#include "markup/PagePreview.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+Q_DECLARE_METATYPE(MarkupElementKind)
+
+namespace {
+
+// The fields an element has, as "name=value" in a fixed order, with the
+// flags: one list shows a whole element in a failure message.
+QStringList Fields(QStringView text, const MarkupElement &e)
+{
+    QStringList fields;
+    auto add = [&](const char *name, MarkupSpan span) {
+        if (span.length > 0)
+            fields.append(QString::fromLatin1(name) + u'=' +
+                          text.sliced(span.start, span.length).toString().remove(u'\n'));
+    };
+    add("keyword", e.keyword);
+    add("format", e.format);
+    add("id", e.id);
+    add("width", e.width);
+    add("address", e.address);
+    add("login", e.login);
+    add("type", e.type);
+    add("background", e.background);
+    add("direction", e.direction);
+    add("duration", e.duration);
+    add("foreground", e.foreground);
+    add("text", e.text);
+    if (e.originalSize)
+        fields.append(QStringLiteral("original"));
+    if (e.sized)
+        fields.append(QStringLiteral("sized"));
+    return fields;
+}
+
+// "LINE:COLUMN+LENGTH message", from 1, where each problem starts; the
+// length counts the line ends a problem runs across.
+QStringList Described(const PageCheck &check)
+{
+    QStringList described;
+    for (const MarkupProblem &p : check.Problems()) {
+        const TextPoint at = check.Lines().PointAt(p.span.start);
+        described.append(QStringLiteral("%1:%2+%3 %4")
+                             .arg(QString::number(at.line + 1), QString::number(at.column + 1),
+                                  QString::number(p.span.length), p.message));
+    }
+    return described;
+}
+
+const QString Stray = QStringLiteral("Знак «^» не открывает ни одной конструкции");
+
+} // namespace
+
+class TestPageMarkup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void brokenPages_data();
+    void brokenPages();
+    void problemsOfOneKindEach();
+    void lineMap();
+    void problemsOnLine();
+    void nextProblem();
+    void readerText_data();
+    void readerText();
+    void readerTextOfOneLine();
+    void checkReport();
+    void checkFiles_data();
+    void checkFiles();
+    void renderFile();
+    void parseKeepsOnlyThePart();
+};
+
+void TestPageMarkup::roundTrip_data()
+{
+    QTest::addColumn<QString>("built");
+    QTest::addColumn<MarkupElementKind>("kind");
+    QTest::addColumn<QStringList>("fields");
+    using namespace MarkupBuilder;
+    using K = MarkupElementKind;
+    auto list = [](std::initializer_list<const char *> items) {
+        QStringList l;
+        for (const char *item : items)
+            l.append(QString::fromUtf8(item));
+        return l;
+    };
+
+    QTest::newRow("line break") << LineBreak() << K::LineBreak << list({"keyword=br"});
+    QTest::newRow("divider") << Divider() << K::Divider << list({"keyword=hr"});
+    QTest::newRow("link with Cyrillic address and text")
+        << Link(u"http://lumeridge.example/новости"_qs, u"Главная страница"_qs) << K::Link
+        << list({"keyword=url", "address=http://lumeridge.example/новости", "text=Главная страница"});
+    QTest::newRow("mail link, text with colon")
+        << Link(u"mailto:anna@example.org"_qs, u"Пишите: сюда"_qs) << K::Link
+        << list({"keyword=url", "address=mailto:anna@example.org", "text=Пишите: сюда"});
+    QTest::newRow("link with empty text")
+        << Link(u"http://a.b"_qs, QString()) << K::Link << list({"keyword=url", "address=http://a.b"});
+    QTest::newRow("link text like a picture with a blank stays a link")
+        << Link(u"http://a.b"_qs, u"png8 files"_qs) << K::Link
+        << list({"keyword=url", "address=http://a.b", "text=png8 files"});
+    QTest::newRow("user link, Cyrillic login")
+        << UserLink(u"Анна_2009"_qs) << K::UserLink << list({"keyword=u", "login=Анна_2009"});
+    QTest::newRow("user link, login with colon")
+        << UserLink(u"a:b"_qs) << K::UserLink << list({"keyword=u", "login=a:b"});
+    QTest::newRow("rubric link") << RubricLink(u"15"_qs) << K::RubricLink << list({"keyword=r", "id=15"});
+    QTest::newRow("file link") << FileLink(u"700"_qs) << K::FileLink << list({"keyword=f", "id=700"});
+    QTest::newRow("picture, Cyrillic name") << Image(u"jpg"_qs, u"123"_qs, u"Кот"_qs, false) << K::Picture
+                                            << list({"keyword=jpg", "format=jpg", "id=123", "text=Кот"});
+    QTest::newRow("picture, original size, format in capitals")
+        << Image(u"PNG"_qs, u"5"_qs, u"Logo"_qs, true) << K::Picture
+        << list({"keyword=PNGo", "format=PNG", "id=5", "text=Logo", "original"});
+    QTest::newRow("picture jpeg without name") << Image(u"jpeg"_qs, u"77"_qs, QString(), false) << K::Picture
+                                               << list({"keyword=jpeg", "format=jpeg", "id=77"});
+    QTest::newRow("sized picture") << SizedImage(u"gif"_qs, u"5"_qs, u"64"_qs, u"Ёлка"_qs, false) << K::Picture
+                                   << list({"keyword=gif", "format=gif", "id=5", "width=64", "text=Ёлка", "sized"});
+    QTest::newRow("sized picture, original size")
+        << SizedImage(u"jpeg"_qs, u"12"_qs, u"300"_qs, u"Вид"_qs, true) << K::Picture
+        << list({"keyword=jpego", "format=jpeg", "id=12", "width=300", "text=Вид", "original", "sized"});
+    QTest::newRow("picture link") << ImageLink(u"http://x.y/z"_qs, u"png"_qs, u"9"_qs, u"Картинка"_qs, false)
+                                  << K::PictureLink
+                                  << list({"keyword=png", "format=png", "id=9", "address=http://x.y/z",
+                                           "text=Картинка"});
+    QTest::newRow("picture link, original size")
+        << ImageLink(u"ftp://x"_qs, u"gif"_qs, u"9"_qs, u"B"_qs, true) << K::PictureLink
+        << list({"keyword=gifo", "format=gif", "id=9", "address=ftp://x", "text=B", "original"});
+    QTest::newRow("running line as the dialog starts")
+        << RunningLine(u"Scroll"_qs, u"FFFFFF"_qs, u"left"_qs, u"100"_qs, u"000000"_qs, u"Привет, мир"_qs)
+        << K::RunningLine
+        << list({"keyword=run", "type=Scroll", "background=FFFFFF", "direction=left", "duration=100",
+                 "foreground=000000", "text=Привет, мир"});
+    QTest::newRow("running line, other values, text with colon")
+        << RunningLine(u"alternate"_qs, u"ff00aa"_qs, u"RIGHT"_qs, u"5"_qs, u"0000FF"_qs, u"время: 12:30"_qs)
+        << K::RunningLine
+        << list({"keyword=run", "type=alternate", "background=ff00aa", "direction=RIGHT", "duration=5",
+                 "foreground=0000FF", "text=время: 12:30"});
+    QTest::newRow("running line slide") << RunningLine(u"Slide"_qs, u"000000"_qs, u"right"_qs, u"0"_qs, u"FF0000"_qs,
+                                                       u"x"_qs)
+                                        << K::RunningLine
+                                        << list({"keyword=run", "type=Slide", "background=000000", "direction=right",
+                                                 "duration=0", "foreground=FF0000", "text=x"});
+}
+
+// Every construct parses back to its fields alone, between words, and split
+// across two lines at every place (the site sees the lines joined).
+void TestPageMarkup::roundTrip()
+{
+    QFETCH(QString, built);
+    QFETCH(MarkupElementKind, kind);
+    QFETCH(QStringList, fields);
+
+    const QString page = u"до "_qs + built + u" после"_qs;
+    const MarkupParse parse = ParseMarkup(page);
+    QVERIFY2(parse.problems.isEmpty(), qPrintable(parse.problems.value(0).message));
+    QCOMPARE(parse.elements.size(), 1);
+    const MarkupElement &e = parse.elements.first();
+    QCOMPARE(e.kind, kind);
+    QCOMPARE(e.broken, false);
+    QCOMPARE(e.span, (MarkupSpan{3, built.size()}));
+    QCOMPARE(Fields(page, e), fields);
+
+    for (qsizetype cut = 1; cut < built.size(); ++cut) {
+        const QString lines = built.first(cut) + u'\n' + built.sliced(cut);
+        const MarkupParse split = ParseMarkup(lines);
+        QVERIFY2(split.problems.isEmpty() && split.elements.size() == 1, qPrintable(lines));
+        QCOMPARE(split.elements.first().span, (MarkupSpan{0, lines.size()}));
+        QCOMPARE(Fields(lines, split.elements.first()), fields);
+    }
+}
+
+void TestPageMarkup::brokenPages_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("problems");
+    auto row = [](const char *name, const char *page, std::initializer_list<const char *> problems) {
+        QStringList l;
+        for (const char *p : problems)
+            l.append(QString::fromUtf8(p));
+        QTest::newRow(name) << QString::fromUtf8(page) << l;
+    };
+
+    row("empty page", "", {});
+    row("every construct clean, keywords in capitals",
+        "^BR^^Hr^^URL^http://a^Home^^U:anna^^R15^^F7^^JPGO5:64^A^^url^/x^PNG9^B^^RUN:SLIDE:ffffff:LEFT:1:000000^x^",
+        {});
+    row("colour code and plain text are no problem", "FF0000 цвет, 2009 год", {});
+    row("construct across lines", "^url^http://a.b^Ho\nme^ и ^jpg\n5^Кот^", {});
+    row("stray caret in text", "Цена ^ 5 рублей", {"1:6+1 Знак «^» не открывает ни одной конструкции"});
+    row("stray caret then a construct", "a ^ b ^br^", {"1:3+1 Знак «^» не открывает ни одной конструкции"});
+    row("two carets", "^^",
+        {"1:1+1 Знак «^» не открывает ни одной конструкции", "1:2+1 Знак «^» не открывает ни одной конструкции"});
+    row("word between carets opens nothing", "^привет^",
+        {"1:1+1 Знак «^» не открывает ни одной конструкции", "1:8+1 Знак «^» не открывает ни одной конструкции"});
+    row("letter in a picture ID", "^jpg12a^Cat^", {"1:5+3 ID рисунка должен состоять из цифр: «12a»"});
+    row("link never closed", "^url^http://a.b^Home", {"1:1+4 Ссылка не закрыта: нет завершающего «^»"});
+    row("address never closed", "^url^http://a.b", {"1:1+4 Ссылка не закрыта: нет завершающего «^»"});
+    row("line break never closed", "текст ^br", {"1:7+3 Обрыв строки не закрыт: нет завершающего «^»"});
+    row("picture name never closed, bad ID not reported twice", "^jpg5x^Кот",
+        {"1:1+4 Рисунок не закрыт: нет завершающего «^»", "1:5+2 ID рисунка должен состоять из цифр: «5x»"});
+    row("picture head never closed", "^gif5 и дальше", {"1:1+4 Рисунок не закрыт: нет завершающего «^»"});
+    row("running-line text never closed", "^run:Scroll:FFFFFF:left:100:000000^Hi",
+        {"1:1+4 Бегущая строка не закрыта: нет завершающего «^»"});
+    row("user link never closed", "^u:anna", {"1:1+2 Ссылка на пользователя не закрыта: нет завершающего «^»"});
+    row("unknown picture format", "^bmp5^Кот^", {"1:2+3 Неизвестный формат рисунка «bmp»: бывают jpg, jpeg, gif, png"});
+    row("rubric ID not digits", "^r1x^", {"1:3+2 ID рубрики должен состоять из цифр: «1x»"});
+    row("file ID empty", "^f^", {"1:2+2 Нет ID файла"});
+    row("picture ID empty", "^png:64^A^", {"1:4+2 Нет ID рисунка"});
+    row("picture width not digits", "^jpg5:6x^A^", {"1:7+2 Ширина рисунка должна состоять из цифр: «6x»"});
+    row("picture width empty", "^jpg5:^A^", {"1:6+2 Нет ширины рисунка"});
+    row("picture with two widths", "^jpg5:64:2^A^",
+        {"1:2+9 Лишнее «:» в рисунке: он пишется ^форматID:ширина^название^"});
+    row("line break with a field", "^br:2^", {"1:2+4 Лишнее «:» в обрыве строки: он пишется ^br^"});
+    row("empty link address", "^url^^Home^", {"1:5+2 Нет адреса ссылки"});
+    row("empty picture-link address", "^url^^png5^B^", {"1:5+2 Нет адреса рисунка-ссылки"});
+    row("picture link with a letter in its ID", "^url^http://a^png5x^B^",
+        {"1:18+2 ID рисунка должен состоять из цифр: «5x»"});
+    row("picture link with a width", "^url^http://a^png5:64^B^",
+        {"1:15+7 Лишнее «:» в рисунке-ссылке: он пишется ^url^адрес^форматID^название^"});
+    row("unknown format after a link address is link text", "^url^http://a^bmp5^B^",
+        {"1:21+1 Знак «^» не открывает ни одной конструкции"});
+    row("user link without colon", "^u^", {"1:2+1 Нет «:» в ссылке на пользователя: она пишется ^u:логин^"});
+    row("user link with empty login", "^u:^", {"1:3+2 Нет логина пользователя"});
+    row("running-line colour of five digits", "^run:Scroll:FFFFF:left:100:000000^Hi^",
+        {"1:13+5 Цвет фона должен быть шестью шестнадцатеричными цифрами: «FFFFF»"});
+    row("running-line text colour not hex", "^run:Scroll:FFFFFF:left:100:GG0000^Hi^",
+        {"1:29+6 Цвет текста должен быть шестью шестнадцатеричными цифрами: «GG0000»"});
+    row("running-line type", "^run:Bounce:FFFFFF:left:100:000000^Hi^",
+        {"1:6+6 Неизвестный тип бегущей строки «Bounce»: бывают scroll, slide, alternate"});
+    row("running-line direction", "^run:scroll:FFFFFF:up:100:000000^Hi^",
+        {"1:20+2 Неизвестное направление бегущей строки «up»: бывают left, right"});
+    row("running-line duration as text", "^run:scroll:FFFFFF:left:abc:000000^Hi^",
+        {"1:25+3 Продолжительность бегущей строки должна быть целым числом: «abc»"});
+    row("running-line duration empty", "^run:scroll:FFFFFF:left::000000^Hi^",
+        {"1:24+2 Продолжительность бегущей строки должна быть целым числом: «»"});
+    row("running line with four parameters", "^run:Scroll:FFFFFF:left:100^Hi^",
+        {"1:2+26 Неверное число параметров бегущей строки через «:»: 4 вместо 5; она пишется "
+         "^run:тип:фон:направление:продолжительность:цвет^текст^"});
+    row("running line without parameters", "^run^Hi^",
+        {"1:2+3 Неверное число параметров бегущей строки через «:»: 0 вместо 5; она пишется "
+         "^run:тип:фон:направление:продолжительность:цвет^текст^"});
+    row("every running-line parameter wrong", "^run:x:1:y:z:2^t^",
+        {"1:6+1 Неизвестный тип бегущей строки «x»: бывают scroll, slide, alternate",
+         "1:8+1 Цвет фона должен быть шестью шестнадцатеричными цифрами: «1»",
+         "1:10+1 Неизвестное направление бегущей строки «y»: бывают left, right",
+         "1:12+1 Продолжительность бегущей строки должна быть целым числом: «z»",
+         "1:14+1 Цвет текста должен быть шестью шестнадцатеричными цифрами: «2»"});
+    row("problem on a later line", "текст\n^gif1a^A^", {"2:5+2 ID рисунка должен состоять из цифр: «1a»"});
+    row("ID broken across lines is reported where it starts", "^jpg1\n2a^Cat^",
+        {"1:5+4 ID рисунка должен состоять из цифр: «12a»"});
+    row("long field quoted short", "^r1234567890123456789012345678901234567890x^",
+        {"1:3+41 ID рубрики должен состоять из цифр: «1234567890123456789012345678901234567890…»"});
+}
+
+void TestPageMarkup::brokenPages()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, problems);
+    const PageCheck check(page);
+    QCOMPARE(Described(check), problems);
+    // The full parse finds the same problems and marks their elements.
+    const MarkupParse parse = ParseMarkup(page);
+    QCOMPARE(parse.problems.size(), problems.size());
+    for (const MarkupElement &e : parse.elements) {
+        const bool hasProblem = std::any_of(parse.problems.begin(), parse.problems.end(), [&e](const MarkupProblem &p) {
+            return p.span.start >= e.span.start && p.span.start < e.span.end();
+        });
+        QCOMPARE(e.broken, hasProblem);
+    }
+}
+
+// The kind goes with the message, for callers that sort or filter.
+void TestPageMarkup::problemsOfOneKindEach()
+{
+    using P = MarkupProblemKind;
+    const QList<QPair<QString, P>> cases = {
+        {u"a ^ b"_qs, P::StrayCaret},
+        {u"^br"_qs, P::NotClosed},
+        {u"^u^"_qs, P::FieldCount},
+        {u"^r^"_qs, P::EmptyField},
+        {u"^r1x^"_qs, P::NotDigits},
+        {u"^bmp1^A^"_qs, P::UnknownFormat},
+        {u"^url^^A^"_qs, P::EmptyAddress},
+        {u"^run:a:FFFFFF:left:1:000000^t^"_qs, P::UnknownType},
+        {u"^run:scroll:FFFFFF:up:1:000000^t^"_qs, P::UnknownDirection},
+        {u"^run:scroll:FFFFFF:left:x:000000^t^"_qs, P::BadDuration},
+        {u"^run:scroll:FFFFFF:left:1:00000^t^"_qs, P::BadColor},
+    };
+    for (const auto &[page, kind] : cases) {
+        const QList<MarkupProblem> problems = CheckMarkup(page);
+        QVERIFY2(problems.size() == 1, qPrintable(page));
+        QVERIFY2(problems.first().kind == kind, qPrintable(page));
+    }
+}
+
+void TestPageMarkup::lineMap()
+{
+    // Lines: "ab", "", "cde", "" (a trailing line break gives an empty last line).
+    const PageLines lines(u"ab\n\ncde\n"_qs);
+    QCOMPARE(lines.LineCount(), 4);
+    QCOMPARE(lines.LineStart(2), 4);
+    QCOMPARE(lines.LineLength(0), 2);
+    QCOMPARE(lines.LineLength(1), 0);
+    QCOMPARE(lines.LineLength(3), 0);
+    QCOMPARE(lines.PointAt(1), (TextPoint{0, 1}));
+    QCOMPARE(lines.PointAt(2), (TextPoint{0, 2})); // the "\n" ends its line
+    QCOMPARE(lines.PointAt(3), (TextPoint{1, 0}));
+    QCOMPARE(lines.PointAt(5), (TextPoint{2, 1}));
+    QCOMPARE(lines.PointAt(8), (TextPoint{3, 0}));
+    QCOMPARE(lines.Position(2, 1), 5);
+    QCOMPARE(lines.Position(2, 99), 7);
+    QCOMPARE(lines.SplitByLines({1, 5}), (QList<LineSpan>{{0, 1, 1}, {2, 0, 2}}));
+    QCOMPARE(lines.SplitByLines({4, 0}), (QList<LineSpan>{{2, 0, 0}}));
+    QCOMPARE(PageLines().LineCount(), 1);
+}
+
+void TestPageMarkup::problemsOnLine()
+{
+    // A broken ID across lines 1 and 2, a stray caret on line 4.
+    const PageCheck check(u"ok\n^jpg1\n2a^C^\n\nx ^ y"_qs);
+    QCOMPARE(check.Problems().size(), 2);
+    QCOMPARE(check.ProblemsOnLine(0), QList<LineProblem>());
+    QCOMPARE(check.ProblemsOnLine(1), (QList<LineProblem>{{0, 4, 1}}));
+    QCOMPARE(check.ProblemsOnLine(2), (QList<LineProblem>{{0, 0, 2}}));
+    QCOMPARE(check.ProblemsOnLine(3), QList<LineProblem>());
+    QCOMPARE(check.ProblemsOnLine(4), (QList<LineProblem>{{1, 2, 1}}));
+    QCOMPARE(check.ProblemsOnLine(5), QList<LineProblem>());
+    QCOMPARE(check.ProblemsOnLine(-1), QList<LineProblem>());
+}
+
+void TestPageMarkup::nextProblem()
+{
+    const PageCheck check(u"^ a ^r^ b ^f1x^"_qs); // problems start at 0, 5, 12
+    QCOMPARE(check.Problems().size(), 3);
+    QCOMPARE(check.NextProblem(0), 0);
+    QCOMPARE(check.NextProblem(1), 1);
+    QCOMPARE(check.NextProblem(6), 2);
+    QCOMPARE(check.NextProblem(13), 0); // round to the top
+    QCOMPARE(PageCheck(u"clean ^br^"_qs).NextProblem(0), -1);
+}
+
+void TestPageMarkup::readerText_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("texts");
+    auto row = [](const char *name, const char *page, std::initializer_list<const char *> texts) {
+        QStringList l;
+        for (const char *t : texts)
+            l.append(QString::fromUtf8(t));
+        QTest::newRow(name) << QString::fromUtf8(page) << l;
+    };
+    row("plain text", "Привет, мир", {"Привет, мир"});
+    row("line break between words", "один^br^два", {"один", "два"});
+    row("link text, not its address", "См. ^url^http://a.b/c^главную^.", {"См. ", "главную", "."});
+    row("user, rubric and file links are markup", "^u:anna^ ^r15^ ^f7^", {" ", " "});
+    row("picture name, not format or ID", "^jpgo5:64^Кот Васька^", {"Кот Васька"});
+    row("picture-link name only", "^url^http://x^png9^Логотип^", {"Логотип"});
+    row("running-line text only", "^run:Scroll:FFFFFF:left:100:000000^Бегущий текст^", {"Бегущий текст"});
+    row("colour code in text is markup", "цвет FF00AA, не ff00aa", {"цвет ", ", не ff00aa"});
+    row("stray caret is left out", "a ^ b", {"a ", " b"});
+    row("lines kept apart", "первая\nвторая", {"первая", "вторая"});
+    row("link text across lines", "^url^a^Глав\nная^", {"Глав", "ная"});
+    row("broken picture keeps its name", "^jpg1x^Имя^", {"Имя"});
+    row("empty page", "", {});
+}
+
+void TestPageMarkup::readerText()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, texts);
+    QStringList found;
+    for (const MarkupSpan &span : ReaderTextRanges(page))
+        found.append(page.sliced(span.start, span.length));
+    QCOMPARE(found, texts);
+
+    // From a parse the editor already has: the same text, cut at line ends
+    // by the caller.
+    const PageLines lines(page);
+    QStringList fromParse;
+    for (const MarkupSpan &span : ReaderTextSpans(page, ParseMarkup(page))) {
+        for (const LineSpan &piece : lines.SplitByLines(span))
+            fromParse.append(page.sliced(lines.LineStart(piece.line) + piece.column, piece.length));
+    }
+    QCOMPARE(fromParse, texts);
+}
+
+// A line alone reads a construct that goes on below as never closed: its
+// text still counts as text.
+void TestPageMarkup::readerTextOfOneLine()
+{
+    const QString line = u"Смотрите ^url^http://a^главную"_qs;
+    const QList<MarkupSpan> ranges = ReaderTextRanges(line);
+    QCOMPARE(ranges, (QList<MarkupSpan>{{0, 9}, {23, 7}}));
+}
+
+void TestPageMarkup::checkReport()
+{
+    const QStringList report = PageCheckReport(u"pages/%1 стр.lm"_qs, u"ok\n  ^jpg1a^A^ ^ x"_qs);
+    QCOMPARE(report, (QStringList{u"pages/%1 стр.lm:2:7: ID рисунка должен состоять из цифр: «1a»"_qs,
+                                  u"pages/%1 стр.lm:2:13: Знак «^» не открывает ни одной конструкции"_qs}));
+    QCOMPARE(PageCheckReport(u"a.lm"_qs, u"^br^"_qs), QStringList());
+}
+
+void TestPageMarkup::checkFiles_data()
+{
+    QTest::addColumn<QStringList>("pages"); // page texts; "-" stands for a file that is not there
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("out"); // with FILEn for the n-th file's path
+    QTest::addColumn<int>("errLines");
+
+    QTest::newRow("clean page") << QStringList{u"^br^ Привет"_qs} << 0 << QStringList() << 0;
+    QTest::newRow("broken page, Windows line ends and Cyrillic")
+        << QStringList{u"Привет\n^jpg5x^Кот^"_qs} << 1
+        << QStringList{u"FILE0:2:5: ID рисунка должен состоять из цифр: «5x»"_qs} << 0;
+    QTest::newRow("clean and broken files")
+        << QStringList{u"ok"_qs, u"^u^"_qs} << 1
+        << QStringList{u"FILE1:1:2: Нет «:» в ссылке на пользователя: она пишется ^u:логин^"_qs} << 0;
+    QTest::newRow("missing file still checks the rest")
+        << QStringList{u"-"_qs, u"a ^ b"_qs} << 2
+        << QStringList{u"FILE1:1:3: Знак «^» не открывает ни одной конструкции"_qs} << 1;
+}
+
+void TestPageMarkup::checkFiles()
+{
+    QFETCH(QStringList, pages);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, out);
+    QFETCH(int, errLines);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList paths;
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString path = dir.filePath(QStringLiteral("page%1.lm").arg(i));
+        paths.append(path);
+        if (pages[i] == u"-")
+            continue;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(PageFileBytes(pages[i])); // Windows-1251, CR LF
+    }
+    QString outText;
+    QString errText;
+    QTextStream outStream(&outText);
+    QTextStream errStream(&errText);
+    QCOMPARE(CheckPageFiles(paths, outStream, errStream), exitCode);
+    QStringList expected;
+    for (QString line : out) {
+        for (int i = 0; i < paths.size(); ++i)
+            line.replace(QStringLiteral("FILE%1").arg(i), paths[i]);
+        expected.append(line);
+    }
+    QCOMPARE(outText.split(u'\n', Qt::SkipEmptyParts), expected);
+    QCOMPARE(errText.split(u'\n', Qt::SkipEmptyParts).size(), errLines);
+}
+
+void TestPageMarkup::renderFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = u"Привет^br^\n^url^/a^Домой^"_qs;
+    const QString path = dir.filePath(QStringLiteral("page.lm"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(PageFileBytes(page));
+    file.close();
+
+    const QString site = QStringLiteral("http://site.example");
+    QString outText;
+    QString errText;
+    QTextStream outStream(&outText);
+    QTextStream errStream(&errText);
+    QCOMPARE(RenderPageFile(path, site, outStream, errStream), 0);
+    QCOMPARE(outText, PreviewHtml(page, site));
+    QVERIFY(outText.contains(QStringLiteral("href=\"http://site.example/a\">Домой</a>")));
+    QVERIFY(errText.isEmpty());
+
+    outText.clear();
+    QCOMPARE(RenderPageFile(dir.filePath(QStringLiteral("missing.lm")), site, outStream, errStream), 2);
+    QVERIFY(outText.isEmpty());
+    QVERIFY(errText.startsWith(dir.filePath(QStringLiteral("missing.lm")) + QStringLiteral(": ")));
+}
+
+// Only what touches the part is kept, but what opened before it still counts.
+void TestPageMarkup::parseKeepsOnlyThePart()
+{
+    const QString page = u"^br^ a ^ b ^url^http://x^long text^ ^r1x^ ^hr^"_qs;
+    const qsizetype inLink = page.indexOf(u"long");
+    const MarkupParse part = ParseMarkup(page, {inLink, 14});
+    QCOMPARE(part.elements.size(), 2); // the link, and ^r1x^ reaching into the part
+    QCOMPARE(part.elements[0].kind, MarkupElementKind::Link);
+    QCOMPARE(part.elements[1].kind, MarkupElementKind::RubricLink);
+    QCOMPARE(part.problems.size(), 1);
+    QCOMPARE(part.problems[0].kind, MarkupProblemKind::NotDigits);
+}
+
+QTEST_GUILESS_MAIN(TestPageMarkup)
+#include "tst_pagemarkup.moc"
