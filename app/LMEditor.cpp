@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/PageDocument.h"
+#include "app/PageKeeper.h"
 #include "app/SettingsFile.h"
 #include "browser/BrowserPage.h"
 #include "editor/FindReplace.h"
@@ -24,6 +25,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,6 +72,7 @@ TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(pa
     ProductFolders::Prepare();
     m_document = new TPageDocument(Memo1->document(), this);
     connect(m_document, &TPageDocument::FileNameChanged, this, &TForm1::DocumentFileNameChanged);
+    m_keeper = new TPageKeeper(*m_document, this, TRecoveryStore::DefaultFolder(), this);
     DocumentFileNameChanged();
     JvFindReplace1 = new TFindReplaceDialog(Memo1, TFindReplaceDialog::Kind::Find, this);
     JvFindReplace2 = new TFindReplaceDialog(Memo1, TFindReplaceDialog::Kind::Replace, this);
@@ -271,7 +274,17 @@ void TForm1::showEvent(QShowEvent *event)
     if (!m_browserStartApplied) {
         m_browserStartApplied = true;
         BrowserPage1->ApplyStartPageRule();
+        // Once the window is up: what a run that ended without saving left.
+        QTimer::singleShot(0, m_keeper, &TPageKeeper::OfferRecovery);
     }
+}
+
+// Coming back to the window is when a change made on disk meanwhile is seen.
+void TForm1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        QTimer::singleShot(0, m_keeper, &TPageKeeper::CheckDisk);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -20,6 +20,7 @@ struct TDocumentResult;
 class TFindReplaceDialog;
 class TMemo;
 class TPageDocument;
+class TPageKeeper;
 
 class TForm1 : public QMainWindow
 {
@@ -39,10 +40,12 @@ public:
 
     // The page being edited: its name, modified state, loading and saving.
     TPageDocument &Document() const { return *m_document; }
+    TPageKeeper &Keeper() const { return *m_keeper; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
     // The open and save dialogs: the chosen full path, or empty when the
     // user cancels. Virtual so that tests can answer them.
@@ -116,6 +119,7 @@ private:
 
     SiteAddresses m_addresses;
     TPageDocument *m_document = nullptr;
+    TPageKeeper *m_keeper = nullptr;
     TColor m_lastTextColor = clBlack;
     bool m_browserStartApplied = false;
 

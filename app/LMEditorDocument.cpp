@@ -4,6 +4,7 @@
 
 #include "app/Globals.h"
 #include "app/PageDocument.h"
+#include "app/PageKeeper.h"
 #include "editor/FindReplace.h"
 #include "editor/FinishForm.h"
 #include "editor/Memo.h"
@@ -117,8 +118,27 @@ bool TForm1::SaveDocument()
 {
     if (m_document->IsUntitled())
         return SaveDocumentAs();
-    const auto busy = BusyCursor();
-    return ShowResult(m_document->Save());
+    TDocumentResult result = [this] {
+        const auto busy = BusyCursor();
+        return m_document->Save();
+    }();
+    // Another program changed the file since it was read: never replaced
+    // without asking.
+    if (result.status == TDocumentResult::Status::ChangedOnDisk) {
+        switch (m_keeper->AskBeforeOverwrite()) {
+        case TPageKeeper::Choice::Overwrite: {
+            const auto busy = BusyCursor();
+            result = m_document->Save(true);
+            break;
+        }
+        case TPageKeeper::Choice::Reload:
+            m_keeper->Reload();
+            return false;
+        case TPageKeeper::Choice::Cancel:
+            return false;
+        }
+    }
+    return ShowResult(result);
 }
 
 bool TForm1::SaveDocumentAs()
@@ -145,19 +165,7 @@ void TForm1::open1Click()
         return;
     const auto busy = BusyCursor();
     // A large page loads in parts behind a progress window.
-    std::unique_ptr<QProgressDialog> progress;
-    const auto report = [&](int done, int total) {
-        if (!progress) {
-            progress = std::make_unique<QProgressDialog>(
-                QStringLiteral("Открывается «%1»...").arg(QFileInfo(path).fileName()), QString(), 0, total, this);
-            progress->setWindowTitle(ApplicationTitle());
-            progress->setWindowModality(Qt::WindowModal);
-            progress->setCancelButton(nullptr);
-            progress->setMinimumDuration(300);
-        }
-        progress->setValue(done);
-    };
-    if (ShowResult(m_document->Load(path, report)))
+    if (ShowResult(m_document->Load(path, LoadProgress(this, QFileInfo(path).fileName()))))
         Memo1->moveCursor(QTextCursor::Start);
 }
 

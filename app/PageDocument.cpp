@@ -83,18 +83,13 @@ void TPageDocument::SetFileName(const QString &fileName)
     emit FileNameChanged(m_fileName);
 }
 
-void TPageDocument::TakeStamp()
-{
-    const QFileInfo info(m_fileName);
-    m_stamp = {info.size(), info.lastModified()};
-}
-
 void TPageDocument::New()
 {
     // setPlainText drops the undo history along with the text.
     m_text->setPlainText(QString());
     m_text->setModified(false);
     m_stamp = {};
+    m_contentHash.reset();
     SetFileName(UntitledName());
 }
 
@@ -103,54 +98,115 @@ TDocumentResult TPageDocument::Load(const QString &path, const Progress &progres
     const auto failure = [&path](const QString &reason) {
         return Failed(QStringLiteral("Не удалось открыть файл «%1».\n%2").arg(QDir::toNativeSeparators(path), reason));
     };
+    // A pipe would block the window until someone writes to it, and a device
+    // such as /dev/zero never ends: only regular files are pages.
+    if (const QFileInfo info(path); info.exists() && !info.isFile() && !info.isDir())
+        return failure(
+            QStringLiteral("Это не обычный файл (канал, устройство или сокет), а открыть можно только файл."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failure(file.errorString());
     // The text control counts its characters in int.
-    if (file.size() >= std::numeric_limits<int>::max())
+    constexpr qint64 Limit = std::numeric_limits<int>::max() - 1;
+    if (file.size() > Limit)
         return failure(QStringLiteral("Файл слишком велик для редактора."));
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = file.read(Limit + 1);
     if (file.error() != QFileDevice::NoError)
         return failure(file.errorString());
+    if (bytes.size() > Limit)
+        return failure(QStringLiteral("Файл слишком велик для редактора."));
     file.close();
     const QString text = PageFileText(bytes);
-    bytes.clear();
+    const size_t hash = qHash(bytes, 0);
+    bytes.clear(); // a large page need not be held twice while it loads
 
-    if (text.size() < LargePage) {
-        m_text->setPlainText(text);
-    } else {
-        const int chunks = int((text.size() + LoadChunk - 1) / LoadChunk);
-        if (progress)
-            progress(0, chunks);
-        m_text->setUndoRedoEnabled(false);
-        m_text->clear();
-        QTextCursor cursor(m_text);
-        for (int i = 0; i < chunks; ++i) {
-            cursor.insertText(QStringView(text).mid(i * LoadChunk, LoadChunk).toString());
-            if (progress)
-                progress(i + 1, chunks);
-        }
-        m_text->setUndoRedoEnabled(true);
-    }
+    SetText(text, progress);
     m_text->setModified(false);
     SetFileName(QFileInfo(path).absoluteFilePath());
-    TakeStamp();
+    m_stamp = FileStamp::Of(m_fileName);
+    m_contentHash = hash;
     return {};
 }
 
-TDocumentResult TPageDocument::Save()
+void TPageDocument::SetText(const QString &text, const Progress &progress)
+{
+    if (text.size() < LargePage) {
+        m_text->setPlainText(text);
+        return;
+    }
+    const int chunks = int((text.size() + LoadChunk - 1) / LoadChunk);
+    if (progress)
+        progress(0, chunks);
+    m_text->setUndoRedoEnabled(false);
+    m_text->clear();
+    QTextCursor cursor(m_text);
+    for (int i = 0; i < chunks; ++i) {
+        cursor.insertText(QStringView(text).mid(i * LoadChunk, LoadChunk).toString());
+        if (progress)
+            progress(i + 1, chunks);
+    }
+    m_text->setUndoRedoEnabled(true);
+}
+
+void TPageDocument::Restore(const QString &text, const QString &fileName, const FileStamp &base,
+                            const Progress &progress)
+{
+    SetText(text, progress);
+    m_stamp = base;
+    m_contentHash.reset();
+    SetFileName(fileName.isEmpty() ? UntitledName() : fileName);
+    // Set after the text: the text is what the user had not saved yet.
+    m_text->setModified(true);
+}
+
+TDiskChange TPageDocument::CheckDisk()
+{
+    if (IsUntitled() || !m_stamp.IsValid())
+        return TDiskChange::None;
+    const FileStamp now = FileStamp::Of(m_fileName);
+    if (m_stamp.SameAs(now))
+        return TDiskChange::None;
+    if (!now.exists)
+        return TDiskChange::Gone;
+    // Touched, or copied back unchanged: the same bytes are no change.
+    if (m_contentHash && now.size == m_stamp.size && QFileInfo(m_fileName).isFile()) {
+        QFile file(m_fileName);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.read(now.size + 1);
+            if (bytes.size() == now.size && qHash(bytes, 0) == *m_contentHash) {
+                m_stamp = now;
+                return TDiskChange::None;
+            }
+        }
+    }
+    return TDiskChange::Changed;
+}
+
+void TPageDocument::KeepTextOverDisk()
+{
+    m_stamp = FileStamp::Of(m_fileName);
+    m_contentHash.reset();
+    m_text->setModified(true);
+}
+
+TDocumentResult TPageDocument::Save(bool overwriteChanged)
 {
     Q_ASSERT(!IsUntitled());
+    if (!overwriteChanged && CheckDisk() == TDiskChange::Changed) {
+        TDocumentResult result;
+        result.status = TDocumentResult::Status::ChangedOnDisk;
+        result.message = QStringLiteral("Файл «%1» изменён другой программой после того, как был открыт.")
+                             .arg(QDir::toNativeSeparators(m_fileName));
+        return result;
+    }
     return Write(m_fileName);
 }
 
 TDocumentResult TPageDocument::SaveAs(const QString &path)
 {
     TDocumentResult result = Write(path);
-    if (result.Done()) {
+    if (result.Done())
         SetFileName(QFileInfo(path).absoluteFilePath());
-        TakeStamp();
-    }
     return result;
 }
 
@@ -173,8 +229,7 @@ TDocumentResult TPageDocument::Write(const QString &path)
         result.column = int(bad - block.position() + 1);
         result.message = QStringLiteral("Символ «%1» (U+%2) в строке %3, столбце %4 нельзя записать в кодировке "
                                         "Windows-1251.\nФайл не сохранён: замените или удалите этот символ.")
-                             .arg(result.character,
-                                  QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
+                             .arg(result.character, QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
                              .arg(result.line)
                              .arg(result.column);
         return result;
@@ -182,13 +237,13 @@ TDocumentResult TPageDocument::Write(const QString &path)
 
     // Unbuffered: a 100 MB page is not copied once more into the device's
     // buffer. QSaveFile replaces the file only when everything is written.
+    const QByteArray bytes = PageFileBytes(text);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !WriteAll(file, PageFileBytes(text)) ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !WriteAll(file, bytes) || !file.commit())
         return Failed(QStringLiteral("Не удалось сохранить файл «%1».\n%2")
                           .arg(QDir::toNativeSeparators(path), file.errorString()));
     m_text->setModified(false);
-    if (path == m_fileName)
-        TakeStamp();
+    m_stamp = FileStamp::Of(path);
+    m_contentHash = qHash(bytes, 0);
     return {};
 }

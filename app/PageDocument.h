@@ -4,11 +4,13 @@
 // that the main window shows.
 #pragma once
 
-#include <QDateTime>
+#include "platform/FileStamp.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QTextDocument;
 
@@ -16,7 +18,7 @@ class QTextDocument;
 // the modified state and the file on disk as they were.
 struct TDocumentResult
 {
-    enum class Status { Done, Failed, Unencodable };
+    enum class Status { Done, Failed, Unencodable, ChangedOnDisk };
     Status status = Status::Done;
     // The text to show the user for a failure, whole; empty when done.
     QString message;
@@ -32,16 +34,8 @@ struct TDocumentResult
     bool Done() const { return status == Status::Done; }
 };
 
-// The file as the last load or save left it, to notice a change made on disk
-// by someone else.
-struct TFileStamp
-{
-    qint64 size = -1;
-    QDateTime modified;
-
-    bool IsValid() const { return size >= 0; }
-    friend bool operator==(const TFileStamp &, const TFileStamp &) = default;
-};
+// What happened to the page's file on disk since it was last loaded or saved.
+enum class TDiskChange { None, Changed, Gone };
 
 class TPageDocument : public QObject
 {
@@ -58,6 +52,9 @@ public:
     // The name of a page not yet saved under a name of its own.
     static QString UntitledName();
 
+    // The text itself, as the memo shows it.
+    QTextDocument *TextDocument() const { return m_text; }
+
     // The full path of the file last opened or saved, or UntitledName().
     QString FileName() const { return m_fileName; }
     bool IsUntitled() const { return m_fileName == UntitledName(); }
@@ -67,9 +64,17 @@ public:
     bool IsModified() const;
     void SetModified(bool modified);
 
-    // The size and time of the file when it was last loaded or saved;
-    // invalid while untitled.
-    TFileStamp DiskStamp() const { return m_stamp; }
+    // The file as the last load or save left it; invalid while untitled.
+    FileStamp DiskStamp() const { return m_stamp; }
+
+    // Compares the file on disk with what was last loaded or saved. Reads it
+    // only when its size, time or identity differ, so a file merely touched
+    // does not count as changed.
+    TDiskChange CheckDisk();
+    // Takes the file as it is now as what the text is based on: the user
+    // chose to keep their text; it now differs from the file, so it counts
+    // as unsaved.
+    void KeepTextOverDisk();
 
     // An empty untitled page, unmodified, with a fresh undo history.
     void New();
@@ -79,10 +84,17 @@ public:
     // in parts, reported through progress.
     TDocumentResult Load(const QString &path, const Progress &progress = {});
 
-    // Writes the text to the file named by FileName(); only for a named page.
-    TDocumentResult Save();
+    // Writes the text to the file named by FileName(); only for a named
+    // page. A file changed on disk since it was read is not replaced
+    // (ChangedOnDisk) unless overwriteChanged says so.
+    TDocumentResult Save(bool overwriteChanged = false);
     // Writes the text to path and takes its name.
     TDocumentResult SaveAs(const QString &path);
+
+    // Puts back a text recovered after a crash: an unsaved page with its
+    // file name (empty for an untitled page), based on the file as it was
+    // then, so a save still notices a change made on disk since.
+    void Restore(const QString &text, const QString &fileName, const FileStamp &base, const Progress &progress = {});
 
     // The whole text, lines separated by "\n", every character as it is
     // held (no-break spaces stay).
@@ -94,10 +106,13 @@ signals:
 
 private:
     TDocumentResult Write(const QString &path);
+    void SetText(const QString &text, const Progress &progress);
     void SetFileName(const QString &fileName);
-    void TakeStamp();
 
     QTextDocument *m_text;
     QString m_fileName = UntitledName();
-    TFileStamp m_stamp;
+    FileStamp m_stamp;
+    // A hash of the bytes last read or written, to tell a touched file from
+    // a changed one; unknown for a restored page.
+    std::optional<size_t> m_contentHash;
 };

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(TDiskChange)
+
 namespace {
 
 void WriteBytes(const QString &path, const QByteArray &bytes)
@@ -123,6 +125,13 @@ private slots:
     void unencodableCharacter_data();
     void unencodableCharacter();
     void diskStampFollowsLoadAndSave();
+    void onlyRegularFilesOpen_data();
+    void onlyRegularFilesOpen();
+    void diskChanges_data();
+    void diskChanges();
+    void saveNeverReplacesAChangedFile();
+    void keepTextOverDisk();
+    void restoredPage();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -245,8 +254,9 @@ void TestPageDocument::bytesSurviveLoadAndSave()
     WriteBytes(path, file);
     Page page;
     QList<std::pair<int, int>> progress;
-    const TDocumentResult loaded =
-        page.document.Load(path, [&progress](int done, int total) { progress.append({done, total}); });
+    const TDocumentResult loaded = page.document.Load(path, [&progress](int done, int total) {
+        progress.append({done, total});
+    });
     QVERIFY2(loaded.Done(), qPrintable(loaded.message));
     QCOMPARE(page.document.FileName(), path);
     QVERIFY(!page.document.IsModified());
@@ -350,8 +360,8 @@ void TestPageDocument::saveFailureKeepsFile()
         text = QString(100, u'ж').append(u'\n').repeated(2000);
     }
     const auto restore = qScopeGuard([this] {
-        QFile::setPermissions(Path(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                  QFileDevice::ExeOwner);
+        QFile::setPermissions(Path(QStringLiteral("locked")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     });
     const QByteArray before = QFileInfo(target).isFile() ? ReadBytes(target) : QByteArray();
     const QStringList entriesBefore = QDir(QFileInfo(target).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden);
@@ -444,3 +454,167 @@ void TestPageDocument::diskStampFollowsLoadAndSave()
 
 QTEST_MAIN(TestPageDocument)
 #include "tst_pagedocument.moc"
+
+void TestPageDocument::onlyRegularFilesOpen_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe nobody writes to") << QStringLiteral("fifo");
+    QTest::newRow("link to an endless device") << QStringLiteral("zero");
+    QTest::newRow("link to a random device") << QStringLiteral("urandom");
+}
+
+// Each of these froze the window (or filled memory) before; now refused at
+// once with the name, and the page stays as it was.
+void TestPageDocument::onlyRegularFilesOpen()
+{
+    QFETCH(QString, kind);
+    const QString path = Path(QStringLiteral("odd.lm"));
+    if (kind == QStringLiteral("fifo"))
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {path}), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/") + kind, path));
+
+    Page page;
+    page.SetText(QStringLiteral("kept"));
+    const TDocumentResult result = page.document.Load(path);
+    QCOMPARE(result.status, TDocumentResult::Status::Failed);
+    QVERIFY2(result.message.startsWith(QStringLiteral("Не удалось открыть файл «%1».").arg(path)),
+             qPrintable(result.message));
+    QVERIFY(result.message.contains(QStringLiteral("не обычный файл")));
+    QCOMPARE(page.document.Text(), QStringLiteral("kept"));
+    QVERIFY(page.document.IsUntitled());
+}
+
+void TestPageDocument::diskChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<TDiskChange>("expected");
+    QTest::newRow("untouched") << QString() << TDiskChange::None;
+    QTest::newRow("touched, same bytes") << QStringLiteral("touch") << TDiskChange::None;
+    QTest::newRow("line appended") << QStringLiteral("append") << TDiskChange::Changed;
+    QTest::newRow("same size, other bytes") << QStringLiteral("rewrite") << TDiskChange::Changed;
+    QTest::newRow("replaced by another file") << QStringLiteral("replace") << TDiskChange::Changed;
+    QTest::newRow("deleted") << QStringLiteral("delete") << TDiskChange::Gone;
+    QTest::newRow("moved away") << QStringLiteral("move") << TDiskChange::Gone;
+}
+
+void TestPageDocument::diskChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(TDiskChange, expected);
+    const QString path = Path(QStringLiteral("page.lm"));
+    WriteBytes(path, "line one\r\nline two");
+    Page page;
+    QVERIFY(page.document.Load(path).Done());
+    QCOMPARE(page.document.CheckDisk(), TDiskChange::None);
+
+    // Another program at work; a later time, as a real edit would leave.
+    const QDateTime later = QFileInfo(path).lastModified().addSecs(5);
+    const auto stampLater = [&] {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(later, QFileDevice::FileModificationTime));
+    };
+    if (change == QStringLiteral("touch")) {
+        stampLater();
+    } else if (change == QStringLiteral("append")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\r\nline three");
+        file.close();
+        stampLater();
+    } else if (change == QStringLiteral("rewrite")) {
+        WriteBytes(path, "LINE ONE\r\nline two");
+        stampLater();
+    } else if (change == QStringLiteral("replace")) {
+        const QString other = Path(QStringLiteral("other.lm"));
+        WriteBytes(other, "line 1!!\r\nline two");
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(other, path));
+    } else if (change == QStringLiteral("delete")) {
+        QVERIFY(QFile::remove(path));
+    } else if (change == QStringLiteral("move")) {
+        QVERIFY(QFile::rename(path, Path(QStringLiteral("elsewhere.lm"))));
+    }
+    QCOMPARE(page.document.CheckDisk(), expected);
+    QCOMPARE(page.document.CheckDisk(), expected); // asking again changes nothing
+    QCOMPARE(page.document.Text(), QStringLiteral("line one\nline two"));
+}
+
+void TestPageDocument::saveNeverReplacesAChangedFile()
+{
+    const QString path = Path(QStringLiteral("page.lm"));
+    WriteBytes(path, "mine");
+    Page page;
+    QVERIFY(page.document.Load(path).Done());
+    page.SetText(QStringLiteral("mine, edited"));
+    WriteBytes(path, "theirs, longer");
+
+    const TDocumentResult refused = page.document.Save();
+    QCOMPARE(refused.status, TDocumentResult::Status::ChangedOnDisk);
+    QVERIFY(refused.message.contains(path));
+    QCOMPARE(ReadBytes(path), QByteArray("theirs, longer"));
+    QVERIFY(page.document.IsModified());
+
+    QVERIFY(page.document.Save(true).Done());
+    QCOMPARE(ReadBytes(path), QByteArray("mine, edited"));
+    QVERIFY(!page.document.IsModified());
+    // What was just written is the new base: no question next time.
+    page.SetText(QStringLiteral("again"));
+    QVERIFY(page.document.Save().Done());
+    QCOMPARE(ReadBytes(path), QByteArray("again"));
+
+    // A file deleted behind the page is simply written again.
+    QVERIFY(QFile::remove(path));
+    page.SetText(QStringLiteral("back"));
+    QVERIFY(page.document.Save().Done());
+    QCOMPARE(ReadBytes(path), QByteArray("back"));
+}
+
+void TestPageDocument::keepTextOverDisk()
+{
+    const QString path = Path(QStringLiteral("page.lm"));
+    WriteBytes(path, "mine");
+    Page page;
+    QVERIFY(page.document.Load(path).Done());
+    WriteBytes(path, "theirs!");
+    QCOMPARE(page.document.CheckDisk(), TDiskChange::Changed);
+    page.document.KeepTextOverDisk();
+    QVERIFY(page.document.IsModified()); // the text no longer matches the file
+    QCOMPARE(page.document.CheckDisk(), TDiskChange::None);
+    QVERIFY(page.document.Save().Done());
+    QCOMPARE(ReadBytes(path), QByteArray("mine"));
+}
+
+void TestPageDocument::restoredPage()
+{
+    const QString path = Path(QStringLiteral("page.lm"));
+    WriteBytes(path, "saved text");
+    const FileStamp base = FileStamp::Of(path);
+    // Only what another run could have kept: size and time.
+    FileStamp kept;
+    kept.exists = true;
+    kept.size = base.size;
+    kept.modified = base.modified;
+
+    Page page;
+    QSignalSpy names(&page.document, &TPageDocument::FileNameChanged);
+    const QString text = QStringLiteral("restored € text\nline 2");
+    page.document.Restore(text, path, kept);
+    QCOMPARE(page.document.Text(), text);
+    QCOMPARE(page.document.FileName(), path);
+    QCOMPARE(names.size(), 1);
+    QVERIFY(page.document.IsModified());
+    QCOMPARE(page.document.CheckDisk(), TDiskChange::None);
+
+    // The file changed after the copy was made: the save notices.
+    WriteBytes(path, "changed later!");
+    QVERIFY(QFile(path).open(QIODevice::ReadWrite));
+    QCOMPARE(page.document.CheckDisk(), TDiskChange::Changed);
+
+    Page untitled;
+    untitled.document.Restore(QStringLiteral("draft"), QString(), FileStamp());
+    QVERIFY(untitled.document.IsUntitled());
+    QVERIFY(untitled.document.IsModified());
+    QCOMPARE(untitled.document.CheckDisk(), TDiskChange::None);
+}
