@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -72,9 +73,21 @@ public:
         Expect<QFileDialog>([path](QFileDialog *dialog) {
             if (path.isEmpty())
                 return static_cast<QDialog *>(dialog)->reject();
-            dialog->selectFile(path);
-            static_cast<QDialog *>(dialog)->accept();
+            ChooseFile(dialog, path);
         });
+    }
+
+    // Picks path in a file chooser and closes it with OK. Not through
+    // accept(): the chooser lists its folder in the background, and accept()
+    // would take a row selected there meanwhile, or open a folder instead of
+    // closing.
+    static void ChooseFile(QFileDialog *dialog, const QString &path)
+    {
+        dialog->selectFile(path);
+        for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>())
+            if (view->selectionModel())
+                view->clearSelection();
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
     }
 
     // Expects any modal window and closes it as Escape would.
@@ -90,8 +103,6 @@ public:
 
     // Message boxes seen, in order.
     QList<Box> boxes;
-    // Every modal window seen, by its class name, in order.
-    QStringList seen;
 
     int Pending() const { return int(m_handlers.size()); }
     QStringList Unexpected() const { return m_unexpected; }
@@ -129,7 +140,6 @@ private:
             return;
         m_handled = widget;
         widget->installEventFilter(this);
-        seen << QString::fromLatin1(widget->metaObject()->className());
         if (auto *box = qobject_cast<QMessageBox *>(widget)) {
             Box shown{box->windowTitle(), box->text(), {}, box->icon()};
             for (QAbstractButton *button : box->buttons())
