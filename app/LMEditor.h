@@ -44,6 +44,11 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
+    // The open and save dialogs: the chosen full path, or empty when the
+    // user cancels. Virtual so that tests can answer them.
+    virtual QString AskOpenFileName();
+    virtual QString AskSaveFileName();
+
 private slots:
     // Файл
     void new1Click();
@@ -99,10 +104,6 @@ private:
     void CreateMenus();
     void ReadSettings();
     void ApplyDisplayFlags();
-    // The open and save dialogs: the chosen full path, or empty when the
-    // user cancels.
-    QString AskOpenFileName();
-    QString AskSaveFileName();
     // Document commands (LMEditorDocument.cpp). Each returns false when the
     // user cancelled or the file could not be written (the failure shown).
     bool MaybeSave();

@@ -6,7 +6,6 @@
 // writing, the safe replacement of the file).
 #include "app/LMEditor.h"
 #include "bench/BenchCommon.h"
-#include "tests/common/ModalWatcher.h"
 #include "bench/PageGenerator.h"
 #include "editor/Memo.h"
 #include "markup/PageFile.h"
@@ -19,6 +18,19 @@
 #include <QTextStream>
 
 namespace {
+
+class BenchForm : public TForm1
+{
+public:
+    explicit BenchForm(const QString &path) : TForm1(SiteAddresses{}), m_path(path) {}
+
+protected:
+    QString AskOpenFileName() override { return m_path; }
+    QString AskSaveFileName() override { return m_path; }
+
+private:
+    QString m_path;
+};
 
 QByteArray ReadAll(const QString &path)
 {
@@ -67,12 +79,8 @@ int main(int argc, char *argv[])
     });
     plain.clear();
 
-    TForm1 form{SiteAddresses{}};
+    BenchForm form(path);
     form.show();
-    // The open dialog is answered as the tests answer it; choosing a file
-    // in it is part of the command.
-    ModalWatcher watcher;
-    watcher.AnswerFile(path);
     const double open = FastestMs(1, [&] {
         form.open1->trigger();
         QApplication::processEvents();

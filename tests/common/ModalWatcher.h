@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -77,17 +76,11 @@ public:
         });
     }
 
-    // Picks path in a file chooser and closes it with OK. Not through
-    // accept(): the chooser lists its folder in the background, and accept()
-    // would take a row selected there meanwhile, or open a folder instead of
-    // closing.
+    // Picks path in a file chooser and presses its OK.
     static void ChooseFile(QFileDialog *dialog, const QString &path)
     {
         dialog->selectFile(path);
-        for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>())
-            if (view->selectionModel())
-                view->clearSelection();
-        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+        static_cast<QDialog *>(dialog)->accept();
     }
 
     // Expects any modal window and closes it as Escape would.

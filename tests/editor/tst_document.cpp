@@ -29,6 +29,36 @@ namespace {
 const QString Untitled = QStringLiteral("Без имени.lm");
 const QString TitleSuffix = QStringLiteral(" - Lumeridge Page Editor");
 
+// The main window with its file dialogs answered from lists; an empty or
+// missing answer is a cancelled dialog.
+class TestForm : public TForm1
+{
+public:
+    TestForm() : TForm1(SiteAddresses{}) {}
+
+    QStringList openAnswers;
+    QStringList saveAnswers;
+    int openAsked = 0;
+    int saveAsked = 0;
+    bool realDialogs = false;
+
+protected:
+    QString AskOpenFileName() override
+    {
+        ++openAsked;
+        if (realDialogs)
+            return TForm1::AskOpenFileName();
+        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+    }
+    QString AskSaveFileName() override
+    {
+        ++saveAsked;
+        if (realDialogs)
+            return TForm1::AskSaveFileName();
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+};
+
 // Runs a command as a menu click does, through the event loop, so that a
 // failure reaches the application's error box.
 void Run(QAction *action)
@@ -101,14 +131,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ModalWatcher> m_watcher;
     std::unique_ptr<TFinishF> m_finish;
-    int m_openAsked = 0;
-    int m_saveAsked = 0;
     QString Path(const QString &name) const { return m_dir->filePath(name); }
-    // Answers the next file dialog, which must be an open or a save dialog,
-    // with path; an empty path cancels it.
-    void AnswerFile(QFileDialog::AcceptMode mode, const QString &path);
-    void AnswerOpen(const QString &path) { AnswerFile(QFileDialog::AcceptOpen, path); }
-    void AnswerSave(const QString &path) { AnswerFile(QFileDialog::AcceptSave, path); }
 };
 
 void TestDocument::init()
@@ -117,22 +140,9 @@ void TestDocument::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_watcher = std::make_unique<ModalWatcher>();
-    m_openAsked = 0;
-    m_saveAsked = 0;
     m_finish = std::make_unique<TFinishF>();
     FinishF = m_finish.get();
     QApplication::clipboard()->setText(QStringLiteral("before"));
-}
-
-void TestDocument::AnswerFile(QFileDialog::AcceptMode mode, const QString &path)
-{
-    m_watcher->Expect<QFileDialog>([this, mode, path](QFileDialog *dialog) {
-        ++(dialog->acceptMode() == QFileDialog::AcceptOpen ? m_openAsked : m_saveAsked);
-        QCOMPARE(dialog->acceptMode(), mode);
-        if (path.isEmpty())
-            return static_cast<QDialog *>(dialog)->reject();
-        ModalWatcher::ChooseFile(dialog, path);
-    });
 }
 
 void TestDocument::cleanup()
@@ -147,7 +157,7 @@ void TestDocument::cleanup()
 
 void TestDocument::newDocumentAfterQuestion()
 {
-    TForm1 form(SiteAddresses{});
+    TestForm form;
     SetMemoText(form, QStringLiteral("черновик"));
     QVERIFY(form.Memo1->document()->isModified());
     m_watcher->Answer(QStringLiteral("Нет"));
@@ -170,8 +180,8 @@ void TestDocument::openShowsNameAndPath()
 {
     const QString path = Path(QStringLiteral("страница.lm"));
     WriteBytes(path, "^br^\r\n\xcf\xf0\xe8\xe2\xe5\xf2");
-    TForm1 form(SiteAddresses{});
-    AnswerOpen(path);
+    TestForm form;
+    form.openAnswers << path;
     Run(form.open1);
     QCOMPARE(MemoText(form), QStringLiteral("^br^\nПривет"));
     QCOMPARE(form.Document().FileName(), path);
@@ -184,12 +194,11 @@ void TestDocument::openShowsNameAndPath()
 
 void TestDocument::openCancelledChangesNothing()
 {
-    TForm1 form(SiteAddresses{});
+    TestForm form;
     SetMemoText(form, QStringLiteral("текст"));
     form.Memo1->document()->setModified(false);
-    AnswerOpen(QString());
     Run(form.open1);
-    QCOMPARE(m_openAsked, 1);
+    QCOMPARE(form.openAsked, 1);
     QCOMPARE(MemoText(form), QStringLiteral("текст"));
     QCOMPARE(form.Document().FileName(), Untitled);
     QCOMPARE(form.windowTitle(), Untitled + TitleSuffix);
@@ -197,11 +206,10 @@ void TestDocument::openCancelledChangesNothing()
 
 void TestDocument::saveUntitledAsksForName()
 {
-    TForm1 form(SiteAddresses{});
+    TestForm form;
     SetMemoText(form, QStringLiteral("abc"));
-    AnswerSave(QString());
     Run(form.save1);
-    QCOMPARE(m_saveAsked, 1);
+    QCOMPARE(form.saveAsked, 1);
     QCOMPARE(form.Document().FileName(), Untitled);
     QCOMPARE(form.windowTitle(), Untitled + TitleSuffix);
     QVERIFY(form.Memo1->document()->isModified());
@@ -212,12 +220,12 @@ void TestDocument::saveAfterOpenWritesWithoutDialog()
 {
     const QString path = Path(QStringLiteral("page.lm"));
     WriteBytes(path, "old");
-    TForm1 form(SiteAddresses{});
-    AnswerOpen(path);
+    TestForm form;
+    form.openAnswers << path;
     Run(form.open1);
     SetMemoText(form, QStringLiteral("новый\nтекст"));
     Run(form.save1);
-    QCOMPARE(m_saveAsked, 0);
+    QCOMPARE(form.saveAsked, 0);
     QCOMPARE(ReadBytes(path), QByteArray("\xed\xee\xe2\xfb\xe9\r\n\xf2\xe5\xea\xf1\xf2"));
     QVERIFY(!form.Memo1->document()->isModified());
     QCOMPARE(form.Document().FileName(), path);
@@ -226,9 +234,9 @@ void TestDocument::saveAfterOpenWritesWithoutDialog()
 void TestDocument::saveAsWritesPageFile()
 {
     const QString path = Path(QStringLiteral("новая.lm"));
-    TForm1 form(SiteAddresses{});
+    TestForm form;
     SetMemoText(form, QStringLiteral("^br^\nabc\n"));
-    AnswerSave(path);
+    form.saveAnswers << path;
     Run(form.saveas1);
     QCOMPARE(ReadBytes(path), QByteArray("^br^\r\nabc\r\n"));
     QCOMPARE(form.Document().FileName(), path);
@@ -242,7 +250,8 @@ void TestDocument::saveAsWritesPageFile()
 // to a name typed without an extension.
 void TestDocument::fileDialogs()
 {
-    TForm1 form(SiteAddresses{});
+    TestForm form;
+    form.realDialogs = true;
     SetMemoText(form, QStringLiteral("abc"));
     QStringList filters;
     QString selectedFilter;
@@ -293,10 +302,10 @@ void TestDocument::largePageOpensAtItsStart()
         large += "^br^ line of the page\r\n";
     const QString path = Path(QStringLiteral("large.lm"));
     WriteBytes(path, large);
-    TForm1 form(SiteAddresses{});
+    TestForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    AnswerOpen(path);
+    form.openAnswers << path;
     Run(form.open1);
     QCOMPARE(m_watcher->boxes.size(), 0);
     QCOMPARE(form.Memo1->document()->characterCount() - 1, large.size() - large.count('\r'));
@@ -321,25 +330,14 @@ void TestDocument::failureShownKeepsCaption()
     QFETCH(QString, command);
     const QString good = Path(QStringLiteral("good.lm"));
     WriteBytes(good, "good\r\ntext");
-    TForm1 form(SiteAddresses{});
-    AnswerOpen(good);
+    const QString bad = Path(QStringLiteral("no such folder/bad.lm"));
+    TestForm form;
+    form.openAnswers << good;
     Run(form.open1);
     SetMemoText(form, QStringLiteral("good\ntext, changed"));
-    QString bad;
-    if (command == QStringLiteral("open")) {
-        // The open dialog takes only a file that is there: it goes between
-        // the choice and the reading.
-        bad = Path(QStringLiteral("bad.lm"));
-        WriteBytes(bad, "gone");
+    (command == QStringLiteral("open") ? form.openAnswers : form.saveAnswers) << bad;
+    if (command == QStringLiteral("open"))
         m_watcher->Answer(QStringLiteral("Нет"));
-        m_watcher->Expect<QFileDialog>([bad](QFileDialog *dialog) {
-            ModalWatcher::ChooseFile(dialog, bad);
-            QFile::remove(bad);
-        });
-    } else {
-        bad = Path(QStringLiteral("no such folder/bad.lm"));
-        AnswerSave(bad);
-    }
     m_watcher->Expect([](QWidget *widget) { qobject_cast<QDialog *>(widget)->reject(); });
     Run(command == QStringLiteral("open") ? form.open1 : form.saveas1);
 
@@ -375,13 +373,13 @@ void TestDocument::unencodableCharacterRefused()
     QFETCH(int, position);
     QFETCH(QString, shown);
     const QString path = Path(QStringLiteral("page.lm"));
-    TForm1 form(SiteAddresses{});
+    TestForm form;
     if (named) {
         WriteBytes(path, "old");
-        AnswerOpen(path);
+        form.openAnswers << path;
         Run(form.open1);
     } else {
-        AnswerSave(path);
+        form.saveAnswers << path;
     }
     SetMemoText(form, text);
     form.Memo1->moveCursor(QTextCursor::Start);
@@ -438,17 +436,16 @@ void TestDocument::saveQuestion()
     const QString good = Path(QStringLiteral("saved.lm"));
     const QString bad = Path(QStringLiteral("no such folder/saved.lm"));
 
-    TForm1 form(SiteAddresses{});
+    TestForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     SetMemoText(form, QStringLiteral("несохранённый\nтекст"));
+    form.openAnswers << other;
+    if (!saveTo.isEmpty())
+        form.saveAnswers << (saveTo == QStringLiteral("good") ? good : bad);
     m_watcher->Answer(answer);
-    if (answer == QStringLiteral("Да"))
-        AnswerSave(saveTo.isEmpty() ? QString() : saveTo == QStringLiteral("good") ? good : bad);
     if (saveTo == QStringLiteral("bad"))
         m_watcher->Expect([](QWidget *widget) { qobject_cast<QDialog *>(widget)->reject(); });
-    if (goesOn && command == QStringLiteral("open"))
-        AnswerOpen(other);
 
     QAction *action = command == QStringLiteral("new")    ? form.new1
                       : command == QStringLiteral("open") ? form.open1
@@ -457,7 +454,7 @@ void TestDocument::saveQuestion()
 
     QCOMPARE(m_watcher->boxes.value(0).text, QStringLiteral("Сохранить изменения в «Без имени.lm»?"));
     QCOMPARE(m_watcher->boxes.size(), saveTo == QStringLiteral("bad") ? 2 : 1);
-    QCOMPARE(m_saveAsked, answer == QStringLiteral("Да") ? 1 : 0);
+    QCOMPARE(form.saveAsked, answer == QStringLiteral("Да") ? 1 : 0);
     if (saveTo == QStringLiteral("good"))
         QCOMPARE(ReadBytes(good), QByteArray("\xed\xe5\xf1\xee\xf5\xf0\xe0\xed\xb8\xed\xed\xfb\xe9\r\n\xf2\xe5\xea\xf1\xf2"));
     else
@@ -466,7 +463,7 @@ void TestDocument::saveQuestion()
     if (!goesOn) {
         QCOMPARE(MemoText(form), QStringLiteral("несохранённый\nтекст"));
         QVERIFY(form.isVisible());
-        QCOMPARE(m_openAsked, 0);
+        QCOMPARE(form.openAsked, 0);
         QVERIFY(form.Memo1->document()->isModified());
         return;
     }
@@ -494,16 +491,15 @@ void TestDocument::noQuestionWhenUnmodified()
     QFETCH(QString, command);
     const QString path = Path(QStringLiteral("page.lm"));
     WriteBytes(path, "page");
-    TForm1 form(SiteAddresses{});
+    TestForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    AnswerOpen(path);
+    form.openAnswers << path;
     Run(form.open1);
     // Saved after a change: nothing left to ask about.
     SetMemoText(form, QStringLiteral("changed"));
     Run(form.save1);
-    if (command == QStringLiteral("open"))
-        AnswerOpen(path);
+    form.openAnswers << path;
     Run(command == QStringLiteral("new") ? form.new1 : command == QStringLiteral("open") ? form.open1 : form.close1);
     QCOMPARE(m_watcher->boxes.size(), 0);
     if (command == QStringLiteral("close"))
@@ -516,8 +512,8 @@ void TestDocument::undoBackToSavedTextAsksNothing()
 {
     const QString path = Path(QStringLiteral("page.lm"));
     WriteBytes(path, "page");
-    TForm1 form(SiteAddresses{});
-    AnswerOpen(path);
+    TestForm form;
+    form.openAnswers << path;
     Run(form.open1);
     form.Memo1->moveCursor(QTextCursor::End);
     form.Memo1->InsertAtCaret(QStringLiteral(" more"));
@@ -532,7 +528,7 @@ void TestDocument::undoBackToSavedTextAsksNothing()
 
 void TestDocument::undoIsMultiLevelAndFreshAfterOpen()
 {
-    TForm1 form(SiteAddresses{});
+    TestForm form;
     // Insertions apart from each other (adjacent ones merge, like typing).
     form.Memo1->InsertAtCaret(QStringLiteral("one "));
     form.Memo1->moveCursor(QTextCursor::Start);
@@ -551,8 +547,8 @@ void TestDocument::undoIsMultiLevelAndFreshAfterOpen()
 
     const QString path = Path(QStringLiteral("page.lm"));
     WriteBytes(path, "page");
+    form.openAnswers << path;
     m_watcher->Answer(QStringLiteral("Нет"));
-    AnswerOpen(path);
     Run(form.open1);
     QVERIFY(!form.Memo1->document()->isUndoAvailable());
     Run(form.undo1);
@@ -561,7 +557,7 @@ void TestDocument::undoIsMultiLevelAndFreshAfterOpen()
 
 void TestDocument::editCommands()
 {
-    TForm1 form(SiteAddresses{});
+    TestForm form;
     const QString text = QStringLiteral("один два\u00A0три");
     SetMemoText(form, text);
     QTextCursor cursor = form.Memo1->textCursor();
@@ -624,7 +620,7 @@ void TestDocument::editCommands()
 
 void TestDocument::readOnlyCommandsChangeNothing()
 {
-    TForm1 form(SiteAddresses{});
+    TestForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QString text = QStringLiteral("abc\ndef");
@@ -659,8 +655,8 @@ void TestDocument::readOnlyCommandsChangeNothing()
     // New and open still replace the document.
     const QString path = Path(QStringLiteral("page.lm"));
     WriteBytes(path, "opened");
+    form.openAnswers << path;
     m_watcher->Answer(QStringLiteral("Нет"));
-    AnswerOpen(path);
     Run(form.open1);
     QCOMPARE(MemoText(form), QStringLiteral("opened"));
     Run(form.new1);
@@ -692,7 +688,7 @@ void TestDocument::oneLine()
     QFETCH(QString, text);
     QFETCH(bool, wordWrap);
     QFETCH(QString, line);
-    TForm1 form(SiteAddresses{});
+    TestForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     if (form.WordWrap1->isChecked() != wordWrap)
@@ -726,7 +722,7 @@ void TestDocument::finishDialog()
     QCOMPARE(FinishF->Edit1->maxLength(), std::numeric_limits<int>::max());
     QVERIFY(FinishF->font().families().contains(QStringLiteral("Tahoma")));
 
-    TForm1 form(SiteAddresses{});
+    TestForm form;
     // An empty page gives an empty field, and OK then copies nothing.
     m_watcher->Expect([](QWidget *widget) { qobject_cast<TFinishF *>(widget)->Button1->click(); });
     Run(form.N25);
