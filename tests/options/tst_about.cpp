@@ -1,6 +1,7 @@
 // The about dialog: texts, fonts and colours, link labels, and the addresses
 // it hands to the desktop (captured, never opened).
 #include "options/AboutForm.h"
+#include "tests/common/ModalWatcher.h"
 #include "tests/common/UrlCatcher.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -178,10 +178,8 @@ void TestAbout::bugReportAddress()
         "ошибка. Адрес ошибки - ...");
     QCOMPARE(about.BugReportAddress(), expected);
 
-    QTimer::singleShot(2000, &about, [] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-            box->reject();
-    });
+    // Should the desktop refuse the address after all, its box is closed.
+    ModalWatcher watcher;
     about.Button2->click();
     QCOMPARE(catcher.urls.size(), 1);
     const QUrl sent = catcher.urls.first();
@@ -202,26 +200,19 @@ void TestAbout::bugReportFailureShowsMessage()
         asked << url;
         return false;
     });
-    QString shown;
-    QTimer::singleShot(0, &about, [&shown] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            shown = box->text();
-            box->accept();
-        }
-    });
+    ModalWatcher watcher;
+    watcher.Expect<QMessageBox>([](QMessageBox *box) { box->accept(); });
     about.Button2->click();
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(shown, QStringLiteral("Авто метод потерпел неудачу."));
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes[0].text, QStringLiteral("Авто метод потерпел неудачу."));
 
     // The links report nothing when the desktop fails them.
-    QTimer::singleShot(0, &about, [&shown] {
-        if (QApplication::activeModalWidget())
-            shown = QStringLiteral("unexpected box");
-    });
     QMetaObject::invokeMethod(&about, "Label10Click");
     QTest::qWait(50);
     QCOMPARE(asked.size(), 2);
-    QCOMPARE(shown, QStringLiteral("Авто метод потерпел неудачу."));
+    QCOMPARE(watcher.boxes.size(), 1);
+    QVERIFY2(watcher.Unexpected().isEmpty(), qPrintable(watcher.Unexpected().join(u'\n')));
 }
 
 void TestAbout::closeButton()
