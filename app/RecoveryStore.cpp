@@ -52,12 +52,10 @@ bool MakeOwnerFolder(const QString &folder)
     return QFile::setPermissions(folder, OwnerOnlyFolder) && QFileInfo(folder).isWritable();
 }
 
-std::unique_ptr<QLockFile> TakeLock(const QString &path)
+std::unique_ptr<FileLock> TakeLock(const QString &path)
 {
-    auto lock = std::make_unique<QLockFile>(path);
-    // Only a lock whose process has gone counts as stale, however old it is.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
+    auto lock = std::make_unique<FileLock>();
+    if (!lock->TryLock(path))
         return nullptr;
     return lock;
 }
@@ -73,6 +71,9 @@ TRecoveryStore::TRecoveryStore(QString folder, QObject *parent)
 TRecoveryStore::~TRecoveryStore()
 {
     m_pool.waitForDone();
+    // Nothing left to recover: the lock file goes too.
+    if (m_lock && !QFile::exists(OwnCopyPath()))
+        QFile::remove(m_folder + u'/' + m_id + LockSuffix);
 }
 
 QString TRecoveryStore::DefaultFolder()
@@ -186,7 +187,7 @@ std::vector<RecoveryCopy> TRecoveryStore::LeftBehind()
                                       [&path](const auto &held) { return held.first == path; });
         if (held)
             continue;
-        std::unique_ptr<QLockFile> lock = TakeLock(LockPath(path));
+        std::unique_ptr<FileLock> lock = TakeLock(LockPath(path));
         if (!lock)
             continue; // its instance still runs, or another one is offering it
         std::optional<RecoveryCopy> copy = Read(path);
@@ -208,6 +209,7 @@ void TRecoveryStore::Release(const RecoveryCopy &copy)
 void TRecoveryStore::Discard(const RecoveryCopy &copy)
 {
     QFile::remove(copy.path);
+    QFile::remove(LockPath(copy.path));
     Release(copy);
 }
 
@@ -221,8 +223,10 @@ bool TRecoveryStore::Adopt(const RecoveryCopy &copy)
         QFile::remove(OwnCopyPath());
         adopted = QFile::rename(copy.path, OwnCopyPath());
     }
-    if (adopted)
+    if (adopted) {
+        QFile::remove(LockPath(copy.path));
         Release(copy);
+    }
     return adopted;
 }
 
