@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -252,8 +253,12 @@ std::optional<RecoveryCopy> TRecoveryStore::Read(const QString &path)
     copy.baseModified = TimeFrom(fields.value(QStringLiteral("baseModified")));
     copy.savedAt = TimeFrom(fields.value(QStringLiteral("savedAt")));
     copy.text.resize(length);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    std::memcpy(copy.text.data(), body.constData(), size_t(body.size()));
+#else
     for (qsizetype i = 0; i < length; ++i)
         copy.text[i] = QChar(char16_t(uchar(body[2 * i]) | uchar(body[2 * i + 1]) << 8));
+#endif
     return copy;
 }
 
@@ -267,12 +272,18 @@ QString TRecoveryStore::Write(const QString &path, const RecoveryCopy &copy)
                   TimeValue(copy.savedAt.isValid() ? copy.savedAt : QDateTime::currentDateTimeUtc()));
     fields.insert(QStringLiteral("length"), double(copy.text.size()));
 
+    // The text's own UTF-16 as it is held; on a big-endian machine turned
+    // into little-endian first.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    const QByteArrayView body(reinterpret_cast<const char *>(copy.text.utf16()), copy.text.size() * 2);
+#else
     QByteArray body(copy.text.size() * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < copy.text.size(); ++i) {
         const char16_t unit = copy.text[i].unicode();
         body[2 * i] = char(unit & 0xFF);
         body[2 * i + 1] = char(unit >> 8);
     }
+#endif
 
     const QByteArray head = Magic + QJsonDocument(fields).toJson(QJsonDocument::Compact) + '\n';
     QSaveFile file(path);
