@@ -6,6 +6,7 @@
 #include "platform/SiteAddresses.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <array>
 #include <optional>
@@ -35,6 +36,8 @@ public:
     // Writes the settings file; throws Failure when the platform refuses.
     // Runs once, from the destructor, after the browser has stopped.
     void FormDestroy();
+    // How long after a change of geometry, toggles or font they are written.
+    static constexpr int SettingsDelayMs = 1000;
 
     const SiteAddresses &Addresses() const { return m_addresses; }
 
@@ -46,6 +49,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
     // The open and save dialogs: the chosen full path, or empty when the
     // user cancels. Virtual so that tests can answer them.
@@ -53,6 +58,7 @@ protected:
     virtual QString AskSaveFileName();
 
 private slots:
+    void SettingsTimerTimeout();
     // Файл
     void new1Click();
     void N41Click();
@@ -120,6 +126,9 @@ private:
     SiteAddresses m_addresses;
     TPageDocument *m_document = nullptr;
     TPageKeeper *m_keeper = nullptr;
+    // Writes the settings file a moment after the user changed something.
+    QTimer m_settingsTimer;
+    bool m_settingsFailureShown = false;
     TColor m_lastTextColor = clBlack;
     bool m_browserStartApplied = false;
 

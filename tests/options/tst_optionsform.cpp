@@ -165,6 +165,7 @@ private slots:
     void switchesReadByTheIntegerRule_data();
     void switchesReadByTheIntegerRule();
     void roundTripThroughTheStore();
+    void keptWhenTheDialogCloses();
     void unchangedPasswordKeepsItsStoredForm();
     void plainTextFromAnEarlierInstallation_data();
     void plainTextFromAnEarlierInstallation();
@@ -304,6 +305,24 @@ void TestOptionsForm::roundTripThroughTheStore()
     QCOMPARE(again.Edit2->text(), password);
     QVERIFY(!again.CheckBox1->isChecked());
     QVERIFY(again.CheckBox2->isChecked());
+}
+
+// Written as the dialog closes, not only at exit: a crash afterwards loses
+// nothing.
+void TestOptionsForm::keptWhenTheDialogCloses()
+{
+    const QString password = QStringLiteral("closed-Secret7");
+    OptionsDialog form;
+    form.FormCreate();
+    form.Edit1->setText(QStringLiteral("anna"));
+    form.Edit2->setText(password);
+    form.CheckBox1->setChecked(false);
+    form.Button2->click();
+    const QString file = UserOptionsKey::Location();
+    QCOMPARE(StoredValue(file, QStringLiteral("L")).toString(), QStringLiteral("anna"));
+    QCOMPARE(StoredValue(file, QStringLiteral("Images")).toString(), QStringLiteral("0"));
+    QCOMPARE(PasswordVault::Open(StoredKey(), StoredValue(file, QStringLiteral("P")).toByteArray()),
+             std::optional<QString>(password));
 }
 
 void TestOptionsForm::unchangedPasswordKeepsItsStoredForm()
