@@ -113,6 +113,9 @@ void TMemo::CaretPositionReport()
 {
     if (!m_linePanel || !m_columnPanel || m_reporting)
         return;
+    // Reported once the block is laid out (the layout announces it).
+    if (m_layout->IsSettling(document()->findBlock(textCursor().selectionStart())))
+        return;
     m_reporting = true;
     const CaretPlace place = Caret();
     const QString line = QString::number(place.line);
