@@ -147,6 +147,15 @@ public:
             text = QString();
             m_editor->viewport()->update();
             WaitForPaint(before);
+            // A huge line changed in pieces is drawn once the program waits
+            // for input again.
+            if (auto *memo = dynamic_cast<TMemo *>(m_editor.get());
+                memo && memo->HighlightLayout()->IsSettling(memo->document()->firstBlock())) {
+                while (memo->HighlightLayout()->IsSettling(memo->document()->firstBlock()))
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                const int settled = m_counter.paints;
+                WaitForPaint(settled);
+            }
         });
         // The memo counts wrapped lines in the background after a load; let it
         // finish (its time is reported) before timing single keystrokes.
@@ -311,6 +320,17 @@ private:
         };
         step(QStringLiteral("huge_show_wall"), [&] { PlaceCaret(hugeBlock, 0.5); });
         step(QStringLiteral("huge_key_wall"), [&] { Key(Qt::Key_X); });
+        // At rest with the caret blinking on the line: processor time of two
+        // seconds of nothing happening.
+        m_editor->activateWindow();
+        m_editor->setFocus();
+        Settle();
+        Measure(QStringLiteral("huge_idle_2s"), [&] {
+            QElapsedTimer wall;
+            wall.start();
+            while (wall.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        });
         step(QStringLiteral("huge_page_down_wall"), [&] { Key(Qt::Key_PageDown); });
         step(QStringLiteral("huge_rewrap_wall"), [&] {
             const int before = m_counter.paints;
@@ -508,6 +528,7 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
                     {"keystroke on the 200k line, wall", "key_long_wall", 1.5},
                     {"1M line: scroll to it, wall (ms)", "huge_show_wall", 0},
                     {"1M line: keystroke, wall (ms)", "huge_key_wall", 0},
+                    {"1M line: 2 s at rest, caret on it (ms)", "huge_idle_2s", 0},
                     {"1M line: page down, wall (ms)", "huge_page_down_wall", 0},
                     {"1M line: re-wrap, wall (ms)", "huge_rewrap_wall", 0},
                     {"1M line: jump to end, wall (ms)", "huge_end_wall", 0},

@@ -3,6 +3,7 @@
 #include "editor/HighlightRules.h"
 #include "markup/MarkupLexer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -48,8 +49,13 @@ public:
 constexpr int MinScreenCharacters = 4096;
 constexpr int TypingMargin = 1024;
 constexpr int MeasuredBlockLimit = 1 << 18;
-// Pieces of a page being opened arrive far closer together than this.
-constexpr int SettleMs = 250;
+// The largest block whose glyphs are kept while the caret is in it (some 40
+// bytes a character).
+constexpr int CachedBlockLimit = 1 << 21;
+// A huge block waits at most this long for its large changes to stop when
+// the program does not get back to waiting for input in between (a progress
+// window lets the program repaint between pieces without waiting).
+constexpr int SettleMs = 1000;
 constexpr size_t MaxPromotions = 256;
 constexpr char16_t LastMeasuredByTable = 0x0530; // Latin, Greek, Cyrillic
 
@@ -70,12 +76,14 @@ THighlightLayout::THighlightLayout(QTextDocument *document) : QPlainTextDocument
     connect(&m_countTimer, &QTimer::timeout, this, &THighlightLayout::CountSlice);
     m_settleTimer.setSingleShot(true);
     m_settleTimer.setInterval(SettleMs);
-    connect(&m_settleTimer, &QTimer::timeout, this, [this] {
-        m_settling = QTextBlock();
-        // The view asks for the block's size and lines again.
-        emit documentSizeChanged(documentSize());
-        requestUpdate();
-    });
+    connect(&m_settleTimer, &QTimer::timeout, this, &THighlightLayout::EndSettling);
+    // Once the program waits for input again the changes have stopped.
+    if (auto *dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (m_settleTimer.isActive())
+                EndSettling();
+        });
+    }
 }
 
 // What a block's user state holds once it is coloured. The revision alone
@@ -134,8 +142,15 @@ void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direct
     // pieces to shape, and on a long block every redraw splits the text into
     // them anew). Blocks the control lays out only to measure its way across
     // the page, and huge blocks, do not keep them: that would hold memory.
+    // The one exception is a huge block with the caret in it, up to a limit:
+    // every blink of the caret draws it and places the caret on it, which
+    // without its glyphs shapes the whole line again twice a second.
     const int number = block.blockNumber();
-    block.layout()->setCacheEnabled(size <= MeasuredBlockLimit && number >= m_nearView.from && number <= m_nearView.to);
+    const int caret = (m_caret ? m_caret() : -1) - block.position();
+    const bool nearView = number >= m_nearView.from && number <= m_nearView.to;
+    const bool holdsCaret = caret >= 0 && caret <= size;
+    block.layout()->setCacheEnabled(nearView &&
+                                    (size <= MeasuredBlockLimit || (holdsCaret && size <= CachedBlockLimit)));
     ++m_colouredBlocks;
     // Every change inside one edit block gives a block the same revision, so
     // colours made for a block already changed by an edit that is still open
@@ -265,6 +280,15 @@ void THighlightLayout::EnsureColoured(const QTextBlock &block)
 {
     if (block.isValid() && !IsColoured(block))
         ColourForLayout(block);
+}
+
+void THighlightLayout::EndSettling()
+{
+    m_settleTimer.stop();
+    m_settling = QTextBlock();
+    // The view asks for the block's size and lines again.
+    emit documentSizeChanged(documentSize());
+    requestUpdate();
 }
 
 bool THighlightLayout::IsSettling(const QTextBlock &block) const

@@ -73,9 +73,10 @@ public:
 
     // A large change to a huge block (a paste, or a page that the open
     // command puts into one line a piece at a time) is laid out once the
-    // changes stop for a moment, not after every piece: each layout of such
-    // a block shapes all of its text. Until then the block is not drawn and
-    // keeps its old height. True while block waits so.
+    // changes stop (the program waits for input again), not after every
+    // piece: each layout of such a block shapes all of its text. Until then
+    // the block is not drawn and keeps its old height. True while block
+    // waits so.
     bool IsSettling(const QTextBlock &block) const;
 
     QRectF blockBoundingRect(const QTextBlock &block) const override;
@@ -101,6 +102,7 @@ private:
     // Which way the view last moved over a long block.
     enum class Direction { Around, Typing, Down, Up };
     void ApplyFormats(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
+    void EndSettling();
     QList<QTextLayout::FormatRange> ColouredPart(const QTextBlock &block, Span part) const;
     void SettleEdit();
     void ColourOutsideChange(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
