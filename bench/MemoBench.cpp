@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextStream>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -326,10 +327,9 @@ private:
         m_editor->setFocus();
         Settle();
         Measure(QStringLiteral("huge_idle_2s"), [&] {
-            QElapsedTimer wall;
-            wall.start();
-            while (wall.elapsed() < 2000)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            QEventLoop rest;
+            QTimer::singleShot(2000, &rest, &QEventLoop::quit);
+            rest.exec();
         });
         step(QStringLiteral("huge_page_down_wall"), [&] { Key(Qt::Key_PageDown); });
         step(QStringLiteral("huge_rewrap_wall"), [&] {
