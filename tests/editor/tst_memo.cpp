@@ -182,10 +182,11 @@ void TestMemo::lexerSplitsByTheCharacterRule()
     for (int round = 0; round < 3000; ++round) {
         QString line;
         const int length = int(random.bounded(60));
-        const int runny = int(random.bounded(4)); // long runs of one class now and then
+        // Now and then a line of long runs: each character repeats the one
+        // before it two times in three.
+        const bool runny = random.bounded(4) == 0;
         for (int i = 0; i < length; ++i)
-            line +=
-                alphabet[runny == 0 && i > 0 && random.bounded(3) ? line.size() - 1 : random.bounded(alphabet.size())];
+            line += runny && i > 0 && random.bounded(3) ? line.back() : alphabet[random.bounded(alphabet.size())];
         QStringView rest(line);
         qsizetype at = 0;
         while (!rest.isEmpty()) {
