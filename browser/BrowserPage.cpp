@@ -101,7 +101,14 @@ void TBrowserPage::CreateToolBar()
 
     IEAddress1 = new QComboBox(JvToolBar1);
     IEAddress1->setEditable(true);
-    IEAddress1->setFixedWidth(AddressBoxWidth);
+    // 255 px where there is room; narrower when the window is, so that the
+    // tool bar never hides go and the progress bar behind its overflow
+    // button (the tool bar lays out by size hints and grows only widgets
+    // that expand).
+    IEAddress1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    IEAddress1->setMinimumContentsLength(6);
+    IEAddress1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    IEAddress1->setMaximumWidth(AddressBoxWidth);
     // The list is kept here (one entry per address visited this run); Enter
     // navigates by itself instead of adding the typed text to the list.
     IEAddress1->setInsertPolicy(QComboBox::NoInsert);
@@ -238,7 +245,11 @@ void TBrowserPage::ApplyStartPageRule(bool refreshAtStart)
 
 QString TBrowserPage::PersonalAddress(const SiteLogin &login) const
 {
-    return m_addresses.site + u'/' + login.login + u'-' + login.password;
+    // A configured site address may end in "/"; the page is one level below.
+    QString site = m_addresses.site;
+    while (site.endsWith(u'/'))
+        site.chop(1);
+    return site + u'/' + login.login + u'-' + login.password;
 }
 
 QString TBrowserPage::ShownAddress(const QUrl &url) const
@@ -261,7 +272,10 @@ QString TBrowserPage::ShownAddress(const QUrl &url) const
     for (const SiteLogin &login : {m_lastPersonalLogin, CurrentLogin()}) {
         QString password = login.password;
         password.replace(u'\\', u'/');
-        const QString prefix = site.path(QUrl::FullyDecoded) + u'/' + login.login + u'-';
+        QString sitePath = site.path(QUrl::FullyDecoded);
+        while (sitePath.endsWith(u'/'))
+            sitePath.chop(1);
+        const QString prefix = sitePath + u'/' + login.login + u'-';
         const qsizetype end = prefix.size() + password.size();
         if (password.isEmpty() || url.host() != site.host() || !path.startsWith(prefix + password) ||
             !EndsAtBoundary(path, end))
@@ -359,10 +373,11 @@ void TBrowserPage::ToolButton6Click()
 
 void TBrowserPage::ToolButton1Click()
 {
-    if (IEAddress1->currentText().trimmed().isEmpty())
-        return;
-    Navigate(TypedAddress(IEAddress1->currentText()));
-    StartBrowser();
+    if (!IEAddress1->currentText().trimmed().isEmpty()) {
+        Navigate(TypedAddress(IEAddress1->currentText()));
+        StartBrowser();
+    }
+    // Also after a blank go: the hint follows the header either way.
     StatusBar2->setToolTip(HeaderText(1));
 }
 
