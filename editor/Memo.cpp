@@ -267,8 +267,9 @@ void TMemo::Paste(QClipboard::Mode mode)
 {
     if (isReadOnly())
         return;
-    // The clipboard's text alone: asking it for its other formats is what
-    // crashes when nobody owns it any more.
+    // The clipboard's text alone, inserted here: Qt's own paste
+    // (QWidgetTextControl::insertFromMimeData) crashes when nobody owns the
+    // X clipboard, while QClipboard::text() then gives empty text.
     const QString text = QGuiApplication::clipboard()->text(mode);
     if (!text.isEmpty())
         InsertPlain(text);
