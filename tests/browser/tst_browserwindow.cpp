@@ -191,7 +191,7 @@ void TestBrowserWindow::helpMenuLinks()
     QAction *action = items.at(item);
     QVERIFY(action->isEnabled());
     action->trigger();
-    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(address)});
+    QCOMPARE(catcher.Wait(), QList<QUrl>{QUrl(address)});
     QVERIFY(server.Hits().isEmpty());
     QVERIFY(!Form1->BrowserPage1->BrowserStarted());
 }
