@@ -21,8 +21,6 @@ QString Stars(const QString &password)
     return QString(password.toUcs4().size(), u'*');
 }
 
-} // namespace
-
 // A configured site address may end in "/"; the personal page is one level
 // below it either way.
 QString SiteBase(QString site)
