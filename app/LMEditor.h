@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -45,6 +46,13 @@ public:
     TPageDocument &Document() const { return *m_document; }
     TPageKeeper &Keeper() const { return *m_keeper; }
 
+    // Answers the open and save dialogs instead of showing them (tests and
+    // benchmarks): the chosen full path, or empty for a cancelled dialog.
+    // An empty function shows the real dialogs again.
+    enum class FileDialogKind { Open, Save };
+    using FileDialogAnswer = std::function<QString(FileDialogKind)>;
+    void SetFileDialogAnswer(FileDialogAnswer answer) { m_fileDialogAnswer = std::move(answer); }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -52,10 +60,10 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
-    // The open and save dialogs: the chosen full path, or empty when the
-    // user cancels. Virtual so that tests can answer them.
-    virtual QString AskOpenFileName();
-    virtual QString AskSaveFileName();
+    // The open and save dialogs (or the answer set in their place): the
+    // chosen full path, or empty when the user cancels.
+    QString AskOpenFileName();
+    QString AskSaveFileName();
 
 private slots:
     void SettingsTimerTimeout();
@@ -126,6 +134,7 @@ private:
     SiteAddresses m_addresses;
     TPageDocument *m_document = nullptr;
     TPageKeeper *m_keeper = nullptr;
+    FileDialogAnswer m_fileDialogAnswer;
     // Writes the settings file a moment after the user changed something.
     QTimer m_settingsTimer;
     bool m_settingsFailureShown = false;

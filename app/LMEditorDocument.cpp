@@ -45,6 +45,8 @@ QStringList PageFileFilters()
 
 QString TForm1::AskOpenFileName()
 {
+    if (m_fileDialogAnswer)
+        return m_fileDialogAnswer(FileDialogKind::Open);
     QFileDialog dialog(this, QStringLiteral("Открыть"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -58,6 +60,8 @@ QString TForm1::AskOpenFileName()
 
 QString TForm1::AskSaveFileName()
 {
+    if (m_fileDialogAnswer)
+        return m_fileDialogAnswer(FileDialogKind::Save);
     QFileDialog dialog(this, QStringLiteral("Сохранить как"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

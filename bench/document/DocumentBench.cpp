@@ -19,19 +19,6 @@
 
 namespace {
 
-class BenchForm : public TForm1
-{
-public:
-    explicit BenchForm(const QString &path) : TForm1(SiteAddresses{}), m_path(path) {}
-
-protected:
-    QString AskOpenFileName() override { return m_path; }
-    QString AskSaveFileName() override { return m_path; }
-
-private:
-    QString m_path;
-};
-
 QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
@@ -79,7 +66,9 @@ int main(int argc, char *argv[])
     });
     plain.clear();
 
-    BenchForm form(path);
+    TForm1 form(SiteAddresses{});
+    // Both file dialogs answered with the page, as a user picking it would.
+    form.SetFileDialogAnswer([&path](TForm1::FileDialogKind) { return path; });
     form.show();
     const double open = FastestMs(1, [&] {
         form.open1->trigger();

@@ -1,6 +1,5 @@
 // The document and edit commands and the one-line conversion, run through the
 // real main window the way the menu runs them.
-#include "tests/common/ModalWatcher.h"
 #include "app/Application.h"
 #include "app/Globals.h"
 #include "app/LMEditor.h"
@@ -9,6 +8,7 @@
 #include "editor/FinishForm.h"
 #include "editor/Memo.h"
 #include "platform/ProductFolders.h"
+#include "tests/common/ModalWatcher.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -16,9 +16,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -31,33 +31,29 @@ const QString Untitled = QStringLiteral("Без имени.lm");
 const QString TitleSuffix = QStringLiteral(" - Lumeridge Page Editor");
 
 // The main window with its file dialogs answered from lists; an empty or
-// missing answer is a cancelled dialog.
-class TestForm : public TForm1
+// missing answer is a cancelled dialog. realDialogs() shows the real ones.
+class TestForm
 {
 public:
-    TestForm() : TForm1(SiteAddresses{}) {}
+    TestForm()
+    {
+        window.SetFileDialogAnswer([this](TForm1::FileDialogKind kind) {
+            QStringList &answers = kind == TForm1::FileDialogKind::Open ? openAnswers : saveAnswers;
+            ++(kind == TForm1::FileDialogKind::Open ? openAsked : saveAsked);
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        });
+    }
 
+    void realDialogs() { window.SetFileDialogAnswer({}); }
+
+    TForm1 *operator->() { return &window; }
+    operator TForm1 &() { return window; }
+
+    TForm1 window{SiteAddresses{}};
     QStringList openAnswers;
     QStringList saveAnswers;
     int openAsked = 0;
     int saveAsked = 0;
-    bool realDialogs = false;
-
-protected:
-    QString AskOpenFileName() override
-    {
-        ++openAsked;
-        if (realDialogs)
-            return TForm1::AskOpenFileName();
-        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
-    }
-    QString AskSaveFileName() override
-    {
-        ++saveAsked;
-        if (realDialogs)
-            return TForm1::AskSaveFileName();
-        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
-    }
 };
 
 // Runs a command as a menu click does, through the event loop, so that a
@@ -162,9 +158,9 @@ void TestDocument::newDocumentAfterQuestion()
 {
     TestForm form;
     SetMemoText(form, QStringLiteral("черновик"));
-    QVERIFY(form.Memo1->document()->isModified());
+    QVERIFY(form->Memo1->document()->isModified());
     m_watcher->Answer(QStringLiteral("Нет"));
-    Run(form.new1);
+    Run(form->new1);
     QCOMPARE(m_watcher->boxes.size(), 1);
     QCOMPARE(m_watcher->boxes[0].title, QStringLiteral("Lumeridge Page Editor"));
     QCOMPARE(m_watcher->boxes[0].text, QStringLiteral("Сохранить изменения в «Без имени.lm»?"));
@@ -172,11 +168,11 @@ void TestDocument::newDocumentAfterQuestion()
     buttons.sort();
     QCOMPARE(buttons, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}));
     QCOMPARE(MemoText(form), QString());
-    QCOMPARE(form.Document().FileName(), Untitled);
-    QCOMPARE(form.windowTitle(), Untitled + TitleSuffix);
-    QCOMPARE(form.StatusPanels[0]->text(), Untitled);
-    QVERIFY(!form.Memo1->document()->isModified());
-    QVERIFY(!form.Memo1->document()->isUndoAvailable());
+    QCOMPARE(form->Document().FileName(), Untitled);
+    QCOMPARE(form->windowTitle(), Untitled + TitleSuffix);
+    QCOMPARE(form->StatusPanels[0]->text(), Untitled);
+    QVERIFY(!form->Memo1->document()->isModified());
+    QVERIFY(!form->Memo1->document()->isUndoAvailable());
 }
 
 void TestDocument::openShowsNameAndPath()
@@ -185,37 +181,37 @@ void TestDocument::openShowsNameAndPath()
     WriteBytes(path, "^br^\r\n\xcf\xf0\xe8\xe2\xe5\xf2");
     TestForm form;
     form.openAnswers << path;
-    Run(form.open1);
+    Run(form->open1);
     QCOMPARE(MemoText(form), QStringLiteral("^br^\nПривет"));
-    QCOMPARE(form.Document().FileName(), path);
-    QCOMPARE(form.windowTitle(), QStringLiteral("страница.lm") + TitleSuffix);
-    QCOMPARE(form.StatusPanels[0]->text(), path);
-    QVERIFY(!form.Memo1->document()->isModified());
-    QVERIFY(!form.Memo1->document()->isUndoAvailable());
-    QCOMPARE(form.Memo1->textCursor().position(), 0);
+    QCOMPARE(form->Document().FileName(), path);
+    QCOMPARE(form->windowTitle(), QStringLiteral("страница.lm") + TitleSuffix);
+    QCOMPARE(form->StatusPanels[0]->text(), path);
+    QVERIFY(!form->Memo1->document()->isModified());
+    QVERIFY(!form->Memo1->document()->isUndoAvailable());
+    QCOMPARE(form->Memo1->textCursor().position(), 0);
 }
 
 void TestDocument::openCancelledChangesNothing()
 {
     TestForm form;
     SetMemoText(form, QStringLiteral("текст"));
-    form.Memo1->document()->setModified(false);
-    Run(form.open1);
+    form->Memo1->document()->setModified(false);
+    Run(form->open1);
     QCOMPARE(form.openAsked, 1);
     QCOMPARE(MemoText(form), QStringLiteral("текст"));
-    QCOMPARE(form.Document().FileName(), Untitled);
-    QCOMPARE(form.windowTitle(), Untitled + TitleSuffix);
+    QCOMPARE(form->Document().FileName(), Untitled);
+    QCOMPARE(form->windowTitle(), Untitled + TitleSuffix);
 }
 
 void TestDocument::saveUntitledAsksForName()
 {
     TestForm form;
     SetMemoText(form, QStringLiteral("abc"));
-    Run(form.save1);
+    Run(form->save1);
     QCOMPARE(form.saveAsked, 1);
-    QCOMPARE(form.Document().FileName(), Untitled);
-    QCOMPARE(form.windowTitle(), Untitled + TitleSuffix);
-    QVERIFY(form.Memo1->document()->isModified());
+    QCOMPARE(form->Document().FileName(), Untitled);
+    QCOMPARE(form->windowTitle(), Untitled + TitleSuffix);
+    QVERIFY(form->Memo1->document()->isModified());
     QVERIFY(QDir(m_dir->path()).isEmpty());
 }
 
@@ -225,13 +221,13 @@ void TestDocument::saveAfterOpenWritesWithoutDialog()
     WriteBytes(path, "old");
     TestForm form;
     form.openAnswers << path;
-    Run(form.open1);
+    Run(form->open1);
     SetMemoText(form, QStringLiteral("новый\nтекст"));
-    Run(form.save1);
+    Run(form->save1);
     QCOMPARE(form.saveAsked, 0);
     QCOMPARE(ReadBytes(path), QByteArray("\xed\xee\xe2\xfb\xe9\r\n\xf2\xe5\xea\xf1\xf2"));
-    QVERIFY(!form.Memo1->document()->isModified());
-    QCOMPARE(form.Document().FileName(), path);
+    QVERIFY(!form->Memo1->document()->isModified());
+    QCOMPARE(form->Document().FileName(), path);
 }
 
 void TestDocument::fileChangedOnDiskBeforeSave_data()
@@ -242,8 +238,8 @@ void TestDocument::fileChangedOnDiskBeforeSave_data()
     QTest::addColumn<bool>("expectedModified");
     QTest::newRow("overwrite theirs") << QStringLiteral("Перезаписать") << QStringLiteral("mine, edited")
                                       << QByteArray("mine, edited") << false;
-    QTest::newRow("reload and lose mine") << QStringLiteral("Загрузить файл") << QStringLiteral("mine\ntheirs")
-                                          << QByteArray("mine\r\ntheirs") << false;
+    QTest::newRow("reload and lose mine")
+        << QStringLiteral("Загрузить файл") << QStringLiteral("mine\ntheirs") << QByteArray("mine\r\ntheirs") << false;
     QTest::newRow("cancel") << QStringLiteral("Отмена") << QStringLiteral("mine, edited")
                             << QByteArray("mine\r\ntheirs") << true;
 }
@@ -260,18 +256,20 @@ void TestDocument::fileChangedOnDiskBeforeSave()
     WriteBytes(path, "mine");
     TestForm form;
     form.openAnswers << path;
-    Run(form.open1);
+    Run(form->open1);
     SetMemoText(form, QStringLiteral("mine, edited"));
-    QCOMPARE(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf '\\r\\ntheirs' >> \"$0\""), path}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("sh"),
+                               {QStringLiteral("-c"), QStringLiteral("printf '\\r\\ntheirs' >> \"$0\""), path}),
+             0);
     QCOMPARE(ReadBytes(path), QByteArray("mine\r\ntheirs"));
 
     m_watcher->Answer(answer);
-    Run(form.save1);
+    Run(form->save1);
     QCOMPARE(m_watcher->boxes.size(), 1);
     QVERIFY(m_watcher->boxes[0].text.contains(QStringLiteral("изменён другой программой")));
     QCOMPARE(MemoText(form), expectedText);
     QCOMPARE(ReadBytes(path), expectedDisk);
-    QCOMPARE(form.Document().IsModified(), expectedModified);
+    QCOMPARE(form->Document().IsModified(), expectedModified);
     QCOMPARE(form.saveAsked, 0);
 }
 
@@ -281,12 +279,12 @@ void TestDocument::saveAsWritesPageFile()
     TestForm form;
     SetMemoText(form, QStringLiteral("^br^\nabc\n"));
     form.saveAnswers << path;
-    Run(form.saveas1);
+    Run(form->saveas1);
     QCOMPARE(ReadBytes(path), QByteArray("^br^\r\nabc\r\n"));
-    QCOMPARE(form.Document().FileName(), path);
-    QCOMPARE(form.windowTitle(), QStringLiteral("новая.lm") + TitleSuffix);
-    QCOMPARE(form.StatusPanels[0]->text(), path);
-    QVERIFY(!form.Memo1->document()->isModified());
+    QCOMPARE(form->Document().FileName(), path);
+    QCOMPARE(form->windowTitle(), QStringLiteral("новая.lm") + TitleSuffix);
+    QCOMPARE(form->StatusPanels[0]->text(), path);
+    QVERIFY(!form->Memo1->document()->isModified());
     QCOMPARE(MemoText(form), QStringLiteral("^br^\nabc\n"));
 }
 
@@ -295,7 +293,7 @@ void TestDocument::saveAsWritesPageFile()
 void TestDocument::fileDialogs()
 {
     TestForm form;
-    form.realDialogs = true;
+    form.realDialogs();
     SetMemoText(form, QStringLiteral("abc"));
     QStringList filters;
     QString selectedFilter;
@@ -313,14 +311,15 @@ void TestDocument::fileDialogs()
         dialog->selectFile(QStringLiteral("страница"));
         static_cast<QDialog *>(dialog)->accept();
     });
-    Run(form.saveas1);
-    QCOMPARE(filters, (QStringList{QStringLiteral("Текстовый файл Lumeridge (*.lm)"), QStringLiteral("Все файлы (*.*)")}));
+    Run(form->saveas1);
+    QCOMPARE(filters,
+             (QStringList{QStringLiteral("Текстовый файл Lumeridge (*.lm)"), QStringLiteral("Все файлы (*.*)")}));
     QCOMPARE(selectedFilter, filters.value(0));
     QCOMPARE(suffix, QStringLiteral("lm"));
     QVERIFY(confirmsOverwrite);
     const QString saved = Path(QStringLiteral("страница.lm"));
     QCOMPARE(ReadBytes(saved), QByteArray("abc"));
-    QCOMPARE(form.Document().FileName(), saved);
+    QCOMPARE(form->Document().FileName(), saved);
 
     const QString other = Path(QStringLiteral("other.lm"));
     WriteBytes(other, "other");
@@ -332,10 +331,10 @@ void TestDocument::fileDialogs()
         dialog->selectFile(other);
         static_cast<QDialog *>(dialog)->accept();
     });
-    Run(form.open1);
+    Run(form->open1);
     QCOMPARE(filters.size(), 2);
     QCOMPARE(MemoText(form), QStringLiteral("other"));
-    QCOMPARE(form.Document().FileName(), other);
+    QCOMPARE(form->Document().FileName(), other);
 }
 
 // A page large enough to load in parts behind the progress window.
@@ -347,16 +346,16 @@ void TestDocument::largePageOpensAtItsStart()
     const QString path = Path(QStringLiteral("large.lm"));
     WriteBytes(path, large);
     TestForm form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
     form.openAnswers << path;
-    Run(form.open1);
+    Run(form->open1);
     QCOMPARE(m_watcher->boxes.size(), 0);
-    QCOMPARE(form.Memo1->document()->characterCount() - 1, large.size() - large.count('\r'));
-    QCOMPARE(form.Memo1->textCursor().position(), 0);
-    QVERIFY(!form.Memo1->document()->isModified());
-    QVERIFY(!form.Memo1->document()->isUndoAvailable());
-    QVERIFY(form.findChildren<QProgressDialog *>().isEmpty());
+    QCOMPARE(form->Memo1->document()->characterCount() - 1, large.size() - large.count('\r'));
+    QCOMPARE(form->Memo1->textCursor().position(), 0);
+    QVERIFY(!form->Memo1->document()->isModified());
+    QVERIFY(!form->Memo1->document()->isUndoAvailable());
+    QVERIFY(form->findChildren<QProgressDialog *>().isEmpty());
 }
 
 // The document's failures reach the user in the error box; the caption and
@@ -377,13 +376,13 @@ void TestDocument::failureShownKeepsCaption()
     const QString bad = Path(QStringLiteral("no such folder/bad.lm"));
     TestForm form;
     form.openAnswers << good;
-    Run(form.open1);
+    Run(form->open1);
     SetMemoText(form, QStringLiteral("good\ntext, changed"));
     (command == QStringLiteral("open") ? form.openAnswers : form.saveAnswers) << bad;
     if (command == QStringLiteral("open"))
         m_watcher->Answer(QStringLiteral("Нет"));
     m_watcher->Expect([](QWidget *widget) { qobject_cast<QDialog *>(widget)->reject(); });
-    Run(command == QStringLiteral("open") ? form.open1 : form.saveas1);
+    Run(command == QStringLiteral("open") ? form->open1 : form->saveas1);
 
     const QString expected = command == QStringLiteral("open") ? QStringLiteral("Не удалось открыть файл «%1».\n")
                                                                : QStringLiteral("Не удалось сохранить файл «%1».\n");
@@ -391,9 +390,9 @@ void TestDocument::failureShownKeepsCaption()
     const QString text = m_watcher->boxes.last().text;
     QVERIFY2(text.startsWith(expected.arg(QDir::toNativeSeparators(bad))), qPrintable(text));
     QCOMPARE(MemoText(form), QStringLiteral("good\ntext, changed"));
-    QCOMPARE(form.Document().FileName(), good);
-    QCOMPARE(form.windowTitle(), QStringLiteral("good.lm") + TitleSuffix);
-    QCOMPARE(form.StatusPanels[0]->text(), good);
+    QCOMPARE(form->Document().FileName(), good);
+    QCOMPARE(form->windowTitle(), QStringLiteral("good.lm") + TitleSuffix);
+    QCOMPARE(form->StatusPanels[0]->text(), good);
 }
 
 void TestDocument::unencodableCharacterRefused_data()
@@ -402,8 +401,8 @@ void TestDocument::unencodableCharacterRefused_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("emoji on the second line") << true << QStringLiteral("ab\ncd😀x") << 5
-                                              << QStringLiteral("«😀» (U+1F600) в строке 2, столбце 3");
+    QTest::newRow("emoji on the second line")
+        << true << QStringLiteral("ab\ncd😀x") << 5 << QStringLiteral("«😀» (U+1F600) в строке 2, столбце 3");
     QTest::newRow("first of two, after Windows-1251 signs")
         << true << QStringLiteral("€ № ё — ✓ 日") << 8 << QStringLiteral("«✓» (U+2713) в строке 1, столбце 9");
     QTest::newRow("untitled, save as writes nothing")
@@ -421,32 +420,31 @@ void TestDocument::unencodableCharacterRefused()
     if (named) {
         WriteBytes(path, "old");
         form.openAnswers << path;
-        Run(form.open1);
+        Run(form->open1);
     } else {
         form.saveAnswers << path;
     }
     SetMemoText(form, text);
-    form.Memo1->moveCursor(QTextCursor::Start);
-    form.PageControl1->setCurrentWidget(form.TabSheet3);
+    form->Memo1->moveCursor(QTextCursor::Start);
+    form->PageControl1->setCurrentWidget(form->TabSheet3);
     m_watcher->Expect([](QWidget *widget) { qobject_cast<QDialog *>(widget)->reject(); });
-    Run(form.save1);
+    Run(form->save1);
 
     QCOMPARE(m_watcher->boxes.size(), 1);
-    QCOMPARE(m_watcher->boxes[0].text,
-             QStringLiteral("Символ %1 нельзя записать в кодировке Windows-1251.\n"
-                            "Файл не сохранён: замените или удалите этот символ.")
-                 .arg(shown));
-    const QTextCursor cursor = form.Memo1->textCursor();
+    QCOMPARE(m_watcher->boxes[0].text, QStringLiteral("Символ %1 нельзя записать в кодировке Windows-1251.\n"
+                                                      "Файл не сохранён: замените или удалите этот символ.")
+                                           .arg(shown));
+    const QTextCursor cursor = form->Memo1->textCursor();
     QCOMPARE(cursor.selectionStart(), position);
     QCOMPARE(cursor.selectedText(), text.mid(position, text[position].isHighSurrogate() ? 2 : 1));
-    QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet2);
-    QVERIFY(form.Memo1->document()->isModified());
+    QCOMPARE(form->PageControl1->currentWidget(), form->TabSheet2);
+    QVERIFY(form->Memo1->document()->isModified());
     if (named) {
         QCOMPARE(ReadBytes(path), QByteArray("old"));
-        QCOMPARE(form.Document().FileName(), path);
+        QCOMPARE(form->Document().FileName(), path);
     } else {
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(form.Document().FileName(), Untitled);
+        QCOMPARE(form->Document().FileName(), Untitled);
     }
 }
 
@@ -481,8 +479,8 @@ void TestDocument::saveQuestion()
     const QString bad = Path(QStringLiteral("no such folder/saved.lm"));
 
     TestForm form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
     SetMemoText(form, QStringLiteral("несохранённый\nтекст"));
     form.openAnswers << other;
     if (!saveTo.isEmpty())
@@ -491,34 +489,35 @@ void TestDocument::saveQuestion()
     if (saveTo == QStringLiteral("bad"))
         m_watcher->Expect([](QWidget *widget) { qobject_cast<QDialog *>(widget)->reject(); });
 
-    QAction *action = command == QStringLiteral("new")    ? form.new1
-                      : command == QStringLiteral("open") ? form.open1
-                                                          : form.close1;
+    QAction *action = command == QStringLiteral("new")    ? form->new1
+                      : command == QStringLiteral("open") ? form->open1
+                                                          : form->close1;
     Run(action);
 
     QCOMPARE(m_watcher->boxes.value(0).text, QStringLiteral("Сохранить изменения в «Без имени.lm»?"));
     QCOMPARE(m_watcher->boxes.size(), saveTo == QStringLiteral("bad") ? 2 : 1);
     QCOMPARE(form.saveAsked, answer == QStringLiteral("Да") ? 1 : 0);
     if (saveTo == QStringLiteral("good"))
-        QCOMPARE(ReadBytes(good), QByteArray("\xed\xe5\xf1\xee\xf5\xf0\xe0\xed\xb8\xed\xed\xfb\xe9\r\n\xf2\xe5\xea\xf1\xf2"));
+        QCOMPARE(ReadBytes(good),
+                 QByteArray("\xed\xe5\xf1\xee\xf5\xf0\xe0\xed\xb8\xed\xed\xfb\xe9\r\n\xf2\xe5\xea\xf1\xf2"));
     else
         QVERIFY(!QFile::exists(good));
 
     if (!goesOn) {
         QCOMPARE(MemoText(form), QStringLiteral("несохранённый\nтекст"));
-        QVERIFY(form.isVisible());
+        QVERIFY(form->isVisible());
         QCOMPARE(form.openAsked, 0);
-        QVERIFY(form.Memo1->document()->isModified());
+        QVERIFY(form->Memo1->document()->isModified());
         return;
     }
     if (command == QStringLiteral("new")) {
         QCOMPARE(MemoText(form), QString());
-        QCOMPARE(form.Document().FileName(), Untitled);
+        QCOMPARE(form->Document().FileName(), Untitled);
     } else if (command == QStringLiteral("open")) {
         QCOMPARE(MemoText(form), QStringLiteral("other"));
-        QCOMPARE(form.Document().FileName(), other);
+        QCOMPARE(form->Document().FileName(), other);
     } else {
-        QVERIFY(!form.isVisible());
+        QVERIFY(!form->isVisible());
     }
 }
 
@@ -536,18 +535,18 @@ void TestDocument::noQuestionWhenUnmodified()
     const QString path = Path(QStringLiteral("page.lm"));
     WriteBytes(path, "page");
     TestForm form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
     form.openAnswers << path;
-    Run(form.open1);
+    Run(form->open1);
     // Saved after a change: nothing left to ask about.
     SetMemoText(form, QStringLiteral("changed"));
-    Run(form.save1);
+    Run(form->save1);
     form.openAnswers << path;
-    Run(command == QStringLiteral("new") ? form.new1 : command == QStringLiteral("open") ? form.open1 : form.close1);
+    Run(command == QStringLiteral("new") ? form->new1 : command == QStringLiteral("open") ? form->open1 : form->close1);
     QCOMPARE(m_watcher->boxes.size(), 0);
     if (command == QStringLiteral("close"))
-        QVERIFY(!form.isVisible());
+        QVERIFY(!form->isVisible());
     else
         QCOMPARE(MemoText(form), command == QStringLiteral("new") ? QString() : QStringLiteral("changed"));
 }
@@ -558,44 +557,44 @@ void TestDocument::undoBackToSavedTextAsksNothing()
     WriteBytes(path, "page");
     TestForm form;
     form.openAnswers << path;
-    Run(form.open1);
-    form.Memo1->moveCursor(QTextCursor::End);
-    form.Memo1->InsertAtCaret(QStringLiteral(" more"));
-    QVERIFY(form.Memo1->document()->isModified());
-    Run(form.undo1);
+    Run(form->open1);
+    form->Memo1->moveCursor(QTextCursor::End);
+    form->Memo1->InsertAtCaret(QStringLiteral(" more"));
+    QVERIFY(form->Memo1->document()->isModified());
+    Run(form->undo1);
     QCOMPARE(MemoText(form), QStringLiteral("page"));
-    QVERIFY(!form.Memo1->document()->isModified());
-    Run(form.new1);
+    QVERIFY(!form->Memo1->document()->isModified());
+    Run(form->new1);
     QCOMPARE(m_watcher->boxes.size(), 0);
-    QCOMPARE(form.Document().FileName(), Untitled);
+    QCOMPARE(form->Document().FileName(), Untitled);
 }
 
 void TestDocument::undoIsMultiLevelAndFreshAfterOpen()
 {
     TestForm form;
     // Insertions apart from each other (adjacent ones merge, like typing).
-    form.Memo1->InsertAtCaret(QStringLiteral("one "));
-    form.Memo1->moveCursor(QTextCursor::Start);
-    form.Memo1->InsertAtCaret(QStringLiteral("two "));
-    form.Memo1->moveCursor(QTextCursor::Start);
-    form.Memo1->InsertAtCaret(QStringLiteral("three "));
-    Run(form.undo1);
+    form->Memo1->InsertAtCaret(QStringLiteral("one "));
+    form->Memo1->moveCursor(QTextCursor::Start);
+    form->Memo1->InsertAtCaret(QStringLiteral("two "));
+    form->Memo1->moveCursor(QTextCursor::Start);
+    form->Memo1->InsertAtCaret(QStringLiteral("three "));
+    Run(form->undo1);
     QCOMPARE(MemoText(form), QStringLiteral("two one "));
-    Run(form.N24);
+    Run(form->N24);
     QCOMPARE(MemoText(form), QStringLiteral("one "));
     // An insertion over a selection comes back whole.
-    form.Memo1->selectAll();
-    form.Memo1->InsertAtCaret(QStringLiteral("^br^"));
-    Run(form.undo1);
+    form->Memo1->selectAll();
+    form->Memo1->InsertAtCaret(QStringLiteral("^br^"));
+    Run(form->undo1);
     QCOMPARE(MemoText(form), QStringLiteral("one "));
 
     const QString path = Path(QStringLiteral("page.lm"));
     WriteBytes(path, "page");
     form.openAnswers << path;
     m_watcher->Answer(QStringLiteral("Нет"));
-    Run(form.open1);
-    QVERIFY(!form.Memo1->document()->isUndoAvailable());
-    Run(form.undo1);
+    Run(form->open1);
+    QVERIFY(!form->Memo1->document()->isUndoAvailable());
+    Run(form->undo1);
     QCOMPARE(MemoText(form), QStringLiteral("page"));
 }
 
@@ -604,106 +603,106 @@ void TestDocument::editCommands()
     TestForm form;
     const QString text = QStringLiteral("один два\u00A0три");
     SetMemoText(form, text);
-    QTextCursor cursor = form.Memo1->textCursor();
+    QTextCursor cursor = form->Memo1->textCursor();
     cursor.setPosition(5);
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    form.Memo1->setTextCursor(cursor);
+    form->Memo1->setTextCursor(cursor);
 
-    Run(form.copy1);
+    Run(form->copy1);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("два\u00A0три"));
     QApplication::clipboard()->clear();
-    form.Memo1->copy(); // the memo's own copy, as Ctrl+C inside it
+    form->Memo1->copy(); // the memo's own copy, as Ctrl+C inside it
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("два\u00A0три"));
-    Run(form.N17); // cut
+    Run(form->N17); // cut
     QCOMPARE(MemoText(form), QStringLiteral("один "));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("два\u00A0три"));
-    Run(form.undo1);
+    Run(form->undo1);
     QCOMPARE(MemoText(form), text);
 
-    form.Memo1->moveCursor(QTextCursor::End);
-    Run(form.paste1);
+    form->Memo1->moveCursor(QTextCursor::End);
+    Run(form->paste1);
     QCOMPARE(MemoText(form), text + QStringLiteral("два\u00A0три"));
-    Run(form.undo1);
+    Run(form->undo1);
 
-    cursor = form.Memo1->textCursor();
+    cursor = form->Memo1->textCursor();
     cursor.setPosition(0);
     cursor.setPosition(5, QTextCursor::KeepAnchor);
-    form.Memo1->setTextCursor(cursor);
-    Run(form.delete1);
+    form->Memo1->setTextCursor(cursor);
+    Run(form->delete1);
     QCOMPARE(MemoText(form), QStringLiteral("два\u00A0три"));
-    Run(form.undo1);
+    Run(form->undo1);
     QCOMPARE(MemoText(form), text);
 
-    Run(form.selectall1);
-    QCOMPARE(form.Memo1->SelectedText(), text);
+    Run(form->selectall1);
+    QCOMPARE(form->Memo1->SelectedText(), text);
 
     // Clear keeps the document name and can be taken back.
-    Run(form.clear1);
+    Run(form->clear1);
     QCOMPARE(MemoText(form), QString());
-    QCOMPARE(form.Document().FileName(), Untitled);
-    Run(form.undo1);
+    QCOMPARE(form->Document().FileName(), Untitled);
+    Run(form->undo1);
     QCOMPARE(MemoText(form), text);
 
     // Copy all: the whole text on the clipboard, the memo unchanged, the
     // caret at its end and nothing selected.
     SetMemoText(form, QStringLiteral("first\nsecond\u00A0line\n"));
-    form.Memo1->moveCursor(QTextCursor::Start);
-    const int undoSteps = form.Memo1->document()->availableUndoSteps();
-    Run(form.N5);
+    form->Memo1->moveCursor(QTextCursor::Start);
+    const int undoSteps = form->Memo1->document()->availableUndoSteps();
+    Run(form->N5);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("first\nsecond\u00A0line\n"));
     QCOMPARE(MemoText(form), QStringLiteral("first\nsecond\u00A0line\n"));
-    QVERIFY(!form.Memo1->textCursor().hasSelection());
-    QCOMPARE(form.Memo1->textCursor().position(), form.Memo1->document()->characterCount() - 1);
-    QCOMPARE(form.Memo1->document()->availableUndoSteps(), undoSteps);
+    QVERIFY(!form->Memo1->textCursor().hasSelection());
+    QCOMPARE(form->Memo1->textCursor().position(), form->Memo1->document()->characterCount() - 1);
+    QCOMPARE(form->Memo1->document()->availableUndoSteps(), undoSteps);
 
     // Repaint, from the menu and the popup menu, leaves everything as it is.
-    Run(form.N34);
-    Run(form.N33);
+    Run(form->N34);
+    Run(form->N33);
     QCOMPARE(MemoText(form), QStringLiteral("first\nsecond\u00A0line\n"));
 }
 
 void TestDocument::readOnlyCommandsChangeNothing()
 {
     TestForm form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
     const QString text = QStringLiteral("abc\ndef");
     SetMemoText(form, text);
-    QTextCursor cursor = form.Memo1->textCursor();
+    QTextCursor cursor = form->Memo1->textCursor();
     cursor.setPosition(1);
     cursor.setPosition(3, QTextCursor::KeepAnchor);
-    form.Memo1->setTextCursor(cursor);
-    form.readonly1->trigger();
-    QVERIFY(form.Memo1->isReadOnly());
+    form->Memo1->setTextCursor(cursor);
+    form->readonly1->trigger();
+    QVERIFY(form->Memo1->isReadOnly());
     QApplication::clipboard()->setText(QStringLiteral("XYZ"));
 
-    for (QAction *action : {form.undo1, form.N24, form.cut1, form.N17, form.paste1, form.N20, form.delete1,
-                            form.clear1, form.N5}) {
+    for (QAction *action : {form->undo1, form->N24, form->cut1, form->N17, form->paste1, form->N20, form->delete1,
+                            form->clear1, form->N5}) {
         Run(action);
         QCOMPARE(MemoText(form), text);
     }
-    QTest::keyClicks(form.Memo1, QStringLiteral("typed"));
+    QTest::keyClicks(form->Memo1, QStringLiteral("typed"));
     QCOMPARE(MemoText(form), text);
     // Copy all copies on a read-only memo too.
     QCOMPARE(QApplication::clipboard()->text(), text);
 
-    Run(form.replace1);
-    form.JvFindReplace2->EditFind->setText(QStringLiteral("abc"));
-    form.JvFindReplace2->EditReplace->setText(QStringLiteral("zzz"));
-    form.JvFindReplace2->ButtonReplaceAll->click();
-    form.JvFindReplace2->ButtonReplace->click();
-    form.JvFindReplace2->ButtonReplace->click();
+    Run(form->replace1);
+    form->JvFindReplace2->EditFind->setText(QStringLiteral("abc"));
+    form->JvFindReplace2->EditReplace->setText(QStringLiteral("zzz"));
+    form->JvFindReplace2->ButtonReplaceAll->click();
+    form->JvFindReplace2->ButtonReplace->click();
+    form->JvFindReplace2->ButtonReplace->click();
     QCOMPARE(MemoText(form), text);
-    form.JvFindReplace2->close();
+    form->JvFindReplace2->close();
 
     // New and open still replace the document.
     const QString path = Path(QStringLiteral("page.lm"));
     WriteBytes(path, "opened");
     form.openAnswers << path;
     m_watcher->Answer(QStringLiteral("Нет"));
-    Run(form.open1);
+    Run(form->open1);
     QCOMPARE(MemoText(form), QStringLiteral("opened"));
-    Run(form.new1);
+    Run(form->new1);
     QCOMPARE(MemoText(form), QString());
 }
 
@@ -713,15 +712,15 @@ void TestDocument::oneLine_data()
     QTest::addColumn<bool>("wordWrap");
     QTest::addColumn<QString>("line");
     QTest::newRow("two lines") << QStringLiteral("^br^\nabc") << true << QStringLiteral("^br^abc");
-    QTest::newRow("trailing line break adds nothing") << QStringLiteral("^br^\nabc\n") << true
-                                                      << QStringLiteral("^br^abc");
+    QTest::newRow("trailing line break adds nothing")
+        << QStringLiteral("^br^\nabc\n") << true << QStringLiteral("^br^abc");
     QTest::newRow("blanks at line ends stay") << QStringLiteral(" a \n\n b ") << true << QStringLiteral(" a  b ");
     QString paragraph;
     for (int i = 0; i < 300; ++i)
         paragraph += QStringLiteral("слово%1 ").arg(i);
     QTest::newRow("wrapped paragraph, word wrap on") << paragraph + u'\n' + paragraph << true << paragraph + paragraph;
-    QTest::newRow("wrapped paragraph, word wrap off") << paragraph + u'\n' + paragraph << false
-                                                      << paragraph + paragraph;
+    QTest::newRow("wrapped paragraph, word wrap off")
+        << paragraph + u'\n' + paragraph << false << paragraph + paragraph;
     const QString longLine = QString(40000, u'x') + u'y';
     QTest::newRow("lines past 4096 and 32767 characters")
         << longLine + u'\n' + QString(5000, u'z') << true << longLine + QString(5000, u'z');
@@ -733,10 +732,10 @@ void TestDocument::oneLine()
     QFETCH(bool, wordWrap);
     QFETCH(QString, line);
     TestForm form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    if (form.WordWrap1->isChecked() != wordWrap)
-        form.WordWrap1->trigger();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
+    if (form->WordWrap1->isChecked() != wordWrap)
+        form->WordWrap1->trigger();
     SetMemoText(form, text);
     QString shown;
     m_watcher->Expect([&shown](QWidget *widget) {
@@ -746,7 +745,7 @@ void TestDocument::oneLine()
         shown = finish->Edit1->text();
         finish->Button1->click();
     });
-    Run(form.N25);
+    Run(form->N25);
     QCOMPARE(shown.size(), line.size());
     QCOMPARE(shown, line);
     QCOMPARE(QApplication::clipboard()->text(), line);
@@ -769,20 +768,20 @@ void TestDocument::finishDialog()
     TestForm form;
     // An empty page gives an empty field, and OK then copies nothing.
     m_watcher->Expect([](QWidget *widget) { qobject_cast<TFinishF *>(widget)->Button1->click(); });
-    Run(form.N25);
+    Run(form->N25);
     QCOMPARE(FinishF->Edit1->text(), QString());
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
 
     // Closing by the title-bar button copies nothing.
     SetMemoText(form, QStringLiteral("^br^\nabc"));
     m_watcher->Expect([](QWidget *widget) { widget->close(); });
-    Run(form.N25);
+    Run(form->N25);
     QCOMPARE(FinishF->Edit1->text(), QStringLiteral("^br^abc"));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
 
     // Enter presses OK.
     m_watcher->Expect([](QWidget *widget) { QTest::keyClick(widget, Qt::Key_Return); });
-    Run(form.N25);
+    Run(form->N25);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("^br^abc"));
 }
 
