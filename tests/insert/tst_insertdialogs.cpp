@@ -168,8 +168,7 @@ void TestInsertDialogs::typedCombosStartOnTheShownEntry()
     QFETCH(int, combo);
     QFETCH(QString, shown);
     QFETCH(QString, below);
-    TMemo memo;
-    const auto dialog = MakeDialog(kind, &memo);
+    const auto dialog = MakeDialog(kind);
     QComboBox *box = nullptr;
     if (auto *runLine = qobject_cast<TRunLineF *>(dialog.get()))
         box = combo == 0 ? runLine->ComboBoxType : runLine->ComboBoxPosition;
