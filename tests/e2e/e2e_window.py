@@ -385,14 +385,15 @@ class Editor:
         return subprocess.run(list(command), env=self.env, check=check, capture_output=True, text=True,
                               timeout=30).stdout
 
-    def start(self, watch_splash=False):
-        """Starts the editor and waits for its main window. With watch_splash,
-        returns the geometry of the window shown and gone before the main
-        window (None when there was none)."""
+    def start(self, watch_splash=False, args=()):
+        """Starts the editor with args and waits for its main window. With
+        watch_splash, returns the geometry of the window shown and gone before
+        the main window (None when there was none)."""
         watch = RootWatch(self.env) if watch_splash else None
         try:
             with open(self.log, "ab") as log:
-                self.process = subprocess.Popen([ARGS.binary], env=self.env, stdout=log, stderr=subprocess.STDOUT)
+                self.process = subprocess.Popen([ARGS.binary, *args], env=self.env, stdout=log,
+                                                stderr=subprocess.STDOUT)
 
             def main_window():
                 if self.process.poll() is not None:
@@ -532,6 +533,9 @@ class Editor:
                     titles.append(wx + (start + i - gap) // 2)
                     start, gap = None, 0
         return titles
+
+    def wait_title(self, title):
+        wait_until(lambda: self.title() == title, what=f"the caption {title!r}")
 
     def menu(self, index, downs):
         """Opens the index-th menu of the bar with the mouse and runs its
@@ -851,6 +855,54 @@ class NickOptionsAndBrowser(EditorTestCase):
                     return (first + last) // 2, row
             return None
         return wait_until(find, what="the browser toolbar")
+
+
+class PagesFromAnywhere(EditorTestCase):
+    """A page named on the command line, and the recent files across runs.
+    Dropping files is tested in the widget tests (tst_openfiles), through
+    Qt's drag events: a real XDND drop needs a drag source program, which
+    xdotool is not."""
+
+    def page(self, name, text):
+        path = os.path.join(self.home, name)
+        with open(path, "wb") as f:
+            f.write(text.encode("cp1251"))
+        return path
+
+    def text_of(self, editor):
+        editor.focus()
+        editor.key("ctrl+a", "ctrl+c")
+        return editor
+
+    def test_file_on_the_command_line_is_open(self):
+        path = self.page("клуб.lm", "Club page ^br^")
+        editor = self.editor()
+        editor.start(args=[path])
+        editor.wait_title("клуб.lm - Lumeridge Page Editor")
+        self.text_of(editor).wait_clipboard("Club page ^br^")
+        self.assertEqual(editor.quit(), 0)
+
+    def test_recent_list_survives_a_restart_and_opens_the_right_file(self):
+        first = self.page("first.lm", "First page")
+        second = self.page("second.lm", "Second page")
+        for path in (first, second):
+            editor = self.editor()
+            editor.start(args=[path])
+            editor.wait_title(os.path.basename(path) + " - Lumeridge Page Editor")
+            self.assertEqual(editor.quit(), 0)
+
+        again = self.editor()
+        again.start()
+        self.assertEqual(again.title(), "Без имени.lm - Lumeridge Page Editor")
+        # Файл → Последние файлы (the sixth item) → "&2", the older page.
+        titles = wait_until(lambda: (lambda t: t if len(t) == 5 else None)(again.menu_titles()),
+                            what="five menu titles")
+        _, wy, _, _ = again.geometry()
+        again.click(titles[0], wy + 9)
+        again.key(*(["Down"] * 6), "Right", "2")
+        again.wait_title("first.lm - Lumeridge Page Editor")
+        self.text_of(again).wait_clipboard("First page")
+        self.assertEqual(again.quit(), 0)
 
 
 def main():
