@@ -858,10 +858,8 @@ class NickOptionsAndBrowser(EditorTestCase):
 
 
 class PagesFromAnywhere(EditorTestCase):
-    """A page named on the command line, and the recent files across runs.
-    Dropping files is tested in the widget tests (tst_openfiles), through
-    Qt's drag events: a real XDND drop needs a drag source program, which
-    xdotool is not."""
+    """A page named on the command line, a file dropped from another
+    program, and the recent files across runs."""
 
     def page(self, name, text):
         path = os.path.join(self.home, name)
@@ -880,6 +878,38 @@ class PagesFromAnywhere(EditorTestCase):
         editor.start(args=[path])
         editor.wait_title("клуб.lm - Lumeridge Page Editor")
         self.text_of(editor).wait_clipboard("Club page ^br^")
+        self.assertEqual(editor.quit(), 0)
+
+    def test_dropped_file_opens_after_the_save_question(self):
+        dropped = self.page("dropped.lm", "Dropped page")
+        editor = self.editor()
+        editor.start()
+        editor.click_memo()
+        editor.type("Draft")
+        with open(editor.log, "ab") as log:
+            source = subprocess.Popen([ARGS.drag_source, dropped], env=editor.env, stdout=log,
+                                      stderr=subprocess.STDOUT)
+
+        def stop_source():
+            source.kill()
+            source.wait(timeout=10)
+        self.addCleanup(stop_source)
+        window = editor.wait_window(r"^Drag source$")
+        sx, sy, sw, sh = editor.geometry(window)
+        left, top, right, bottom = editor.memo_area()
+        tx, ty = (left + right) // 2, (top + bottom) // 2
+        # Pressed in the source, which starts the drag; moved over the memo
+        # in steps, as a hand does, then let go.
+        steps = []
+        for i in range(1, 9):
+            steps += ["mousemove", str(sx + sw // 2 + (tx - sx - sw // 2) * i // 8),
+                      str(sy + sh // 2 + (ty - sy - sh // 2) * i // 8), "sleep", "0.1"]
+        editor.x("xdotool", "mousemove", "--sync", str(sx + sw // 2), str(sy + sh // 2), "mousedown", "1",
+                 "sleep", "0.3", *steps, "sleep", "0.3", "mouseup", "1")
+        editor.dialog(r"^Lumeridge Page Editor$")  # the save question: the page has unsaved text
+        editor.key("Tab", "space")  # "Нет", next to "Да"
+        editor.wait_title("dropped.lm - Lumeridge Page Editor")
+        self.text_of(editor).wait_clipboard("Dropped page")
         self.assertEqual(editor.quit(), 0)
 
     def test_recent_list_survives_a_restart_and_opens_the_right_file(self):
@@ -909,6 +939,7 @@ def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
+    parser.add_argument("--drag-source", required=True)
     parser.add_argument("--artifacts", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
