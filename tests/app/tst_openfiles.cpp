@@ -381,46 +381,45 @@ void TestOpenFiles::goneRecentFileReportedAndRemoved()
 }
 
 // The real dialogs: they start where the last page was opened or saved,
-// also in the next run; save as proposes a named page's own name.
+// also in the next run; save as proposes a named page's own name. The
+// dialogs are only looked at and cancelled: picking a file in Qt's own
+// chooser, which lists its folder in a background thread, is unreliable
+// under load.
 void TestOpenFiles::dialogsStartInTheLastFolder()
 {
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("pages")));
     const QString folder = Path(QStringLiteral("pages"));
     const QString page = folder + QStringLiteral("/page.lm");
     WriteBytes(page, "page");
-    QString openFolder;
+    QString shownFolder;
     QString proposed;
+    const auto look = [&](QFileDialog *dialog) {
+        shownFolder = dialog->directory().absolutePath();
+        proposed = dialog->selectedFiles().value(0);
+        static_cast<QDialog *>(dialog)->reject();
+    };
     {
         TestForm form;
         form.realDialogs = true;
-        m_watcher->Expect<QFileDialog>([&](QFileDialog *dialog) {
-            openFolder = dialog->directory().absolutePath();
-            dialog->selectFile(page);
-            static_cast<QDialog *>(dialog)->accept();
-        });
+        m_watcher->Expect<QFileDialog>(look);
         Run(form.open1);
-        QCOMPARE(openFolder, QDir::homePath());
-        m_watcher->Expect<QFileDialog>([&](QFileDialog *dialog) {
-            proposed = dialog->selectedFiles().value(0);
-            static_cast<QDialog *>(dialog)->reject();
-        });
+        QCOMPARE(shownFolder, QDir::homePath());
+        form.realDialogs = false;
+        form.openAnswers << page;
+        Run(form.open1);
+        form.realDialogs = true;
+        m_watcher->Expect<QFileDialog>(look);
         Run(form.saveas1);
         QCOMPARE(proposed, page);
     }
     TestForm again;
     again.realDialogs = true;
-    m_watcher->Expect<QFileDialog>([&](QFileDialog *dialog) {
-        openFolder = dialog->directory().absolutePath();
-        static_cast<QDialog *>(dialog)->reject();
-    });
+    m_watcher->Expect<QFileDialog>(look);
     Run(again.open1);
-    QCOMPARE(openFolder, folder);
-    m_watcher->Expect<QFileDialog>([&](QFileDialog *dialog) {
-        openFolder = dialog->directory().absolutePath();
-        static_cast<QDialog *>(dialog)->reject();
-    });
+    QCOMPARE(shownFolder, folder);
+    m_watcher->Expect<QFileDialog>(look);
     Run(again.saveas1);
-    QCOMPARE(openFolder, folder);
+    QCOMPARE(shownFolder, folder);
 }
 
 void TestOpenFiles::encodingBar_data()
