@@ -12,6 +12,7 @@
 #include "markup/MarkupLexer.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
+#include "platform/Failure.h"
 #include "platform/Fonts.h"
 #include "platform/ProductFolders.h"
 #include "platform/ThemeIcon.h"
@@ -93,6 +94,15 @@ TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent)
     ReadSettings();
     // Typing goes to the page from the start, not to the tab strip.
     Memo1->setFocus();
+
+    // What the user changes is written soon after, not only at exit, so a
+    // crash loses none of it.
+    m_settingsTimer.setSingleShot(true);
+    m_settingsTimer.setInterval(SettingsDelayMs);
+    connect(&m_settingsTimer, &QTimer::timeout, this, &TForm1::SettingsTimerTimeout);
+    for (QAction *action : {WordWrap1, readonly1, browser1, visstbar1, N3})
+        connect(action, &QAction::triggered, &m_settingsTimer, qOverload<>(&QTimer::start));
+    connect(m_recentFiles, &TRecentFiles::Changed, &m_settingsTimer, qOverload<>(&QTimer::start));
 }
 
 TForm1::~TForm1()
@@ -404,6 +414,34 @@ void TForm1::ApplyDisplayFlags()
     visstbar1Click();
     Memo1->SetWordWrap(WordWrap1->isChecked());
     browser1Click();
+}
+
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_settingsTimer.interval() > 0)
+        m_settingsTimer.start();
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_settingsTimer.interval() > 0)
+        m_settingsTimer.start();
+}
+
+// A write that fails while the program runs is reported once; the one at
+// exit always is.
+void TForm1::SettingsTimerTimeout()
+{
+    try {
+        FormDestroy();
+    } catch (const Failure &failure) {
+        if (!m_settingsFailureShown) {
+            m_settingsFailureShown = true;
+            ShowErrorBox(failure.text());
+        }
+    }
 }
 
 void TForm1::FormDestroy()

@@ -6,6 +6,7 @@
 #include "platform/SiteAddresses.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <array>
 #include <optional>
@@ -37,6 +38,8 @@ public:
     // Writes the settings file; throws Failure when the platform refuses.
     // Runs once, from the destructor, after the browser has stopped.
     void FormDestroy();
+    // How long after a change of geometry, toggles or font they are written.
+    static constexpr int SettingsDelayMs = 1000;
 
     const SiteAddresses &Addresses() const { return m_addresses; }
 
@@ -55,6 +58,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     // Local files dropped anywhere on the window open; the memo leaves them
     // to the window and takes dropped text itself.
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -67,6 +72,7 @@ protected:
     virtual QString AskSaveFileName();
 
 private slots:
+    void SettingsTimerTimeout();
     // Файл
     void new1Click();
     void N41Click();
@@ -151,6 +157,9 @@ private:
     SiteAddresses m_addresses;
     TPageDocument *m_document = nullptr;
     TPageKeeper *m_keeper = nullptr;
+    // Writes the settings file a moment after the user changed something.
+    QTimer m_settingsTimer;
+    bool m_settingsFailureShown = false;
     TRecentFiles *m_recentFiles = nullptr;
     QString m_lastFolder;
     QStringList m_startFiles;

@@ -233,8 +233,7 @@ void TForm1::copy1Click()
 
 void TForm1::paste1Click()
 {
-    if (!Memo1->isReadOnly())
-        Memo1->paste();
+    Memo1->Paste();
 }
 
 void TForm1::delete1Click()

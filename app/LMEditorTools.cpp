@@ -5,8 +5,8 @@
 #include "nick/NickForm.h"
 #include "options/AboutForm.h"
 #include "options/OptionsForm.h"
+#include "platform/UrlOpener.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 // Modeless: a second command only brings the builder to the front.
@@ -25,21 +25,21 @@ void TForm1::N39Click()
         OptionsF->exec();
 }
 
-// The web links: the desktop opens them; its answer is not looked at.
+// The web links: the desktop opens them; when it cannot, the user is told.
 
 void TForm1::KestrinSoftWare1Click()
 {
-    QDesktopServices::openUrl(QUrl(m_addresses.makerSite));
+    OpenUrlOrReport(QUrl(m_addresses.makerSite), this);
 }
 
 void TForm1::Lumeridge1Click()
 {
-    QDesktopServices::openUrl(QUrl(m_addresses.site));
+    OpenUrlOrReport(QUrl(m_addresses.site), this);
 }
 
 void TForm1::N36Click()
 {
-    QDesktopServices::openUrl(QUrl(m_addresses.homePage));
+    OpenUrlOrReport(QUrl(m_addresses.homePage), this);
 }
 
 void TForm1::about1Click()

@@ -11,6 +11,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -59,6 +60,8 @@ TPageKeeper::TPageKeeper(TPageDocument &document, QWidget *window, const QString
 // of changes still gets one at least every LongestDelayMs.
 void TPageKeeper::DocumentContentsChanged()
 {
+    m_snapshotBlock = -1;
+    m_snapshot.text.clear();
     if (!m_document.IsModified())
         return;
     if (!m_unsavedSince.isValid())
@@ -75,6 +78,8 @@ void TPageKeeper::DocumentModifiedChanged(bool modified)
     }
     // Saved, loaded or emptied: nothing is left to recover.
     m_copyTimer.stop();
+    m_snapshotBlock = -1;
+    m_snapshot.text.clear();
     m_unsavedSince.invalidate();
     m_store.Remove();
 }
@@ -86,16 +91,40 @@ void TPageKeeper::CopyTimerTimeout()
         m_store.Remove();
         return;
     }
-    RecoveryCopy copy;
-    copy.documentName = m_document.IsUntitled() ? QString() : m_document.FileName();
+    m_snapshot = {};
+    m_snapshot.documentName = m_document.IsUntitled() ? QString() : m_document.FileName();
     const FileStamp base = m_document.DiskStamp();
     if (base.IsValid()) {
-        copy.baseSize = base.size;
-        copy.baseModified = base.modified;
+        m_snapshot.baseSize = base.size;
+        m_snapshot.baseModified = base.modified;
     }
-    copy.savedAt = QDateTime::currentDateTimeUtc();
-    copy.text = m_document.Text();
-    m_store.Keep(copy);
+    m_snapshotBlock = 0;
+    SnapshotStep();
+}
+
+void TPageKeeper::SnapshotStep()
+{
+    if (m_snapshotBlock < 0)
+        return; // an edit came in between: the copy waits for the next pause
+    constexpr qint64 SliceMs = 8;
+    QElapsedTimer slice;
+    slice.start();
+    const QTextDocument *text = m_document.TextDocument();
+    QTextBlock block = text->findBlockByNumber(m_snapshotBlock);
+    for (; block.isValid() && !slice.hasExpired(SliceMs); block = block.next()) {
+        if (block.blockNumber() > 0)
+            m_snapshot.text += u'\n';
+        m_snapshot.text += block.text(); // the raw text: no-break spaces stay
+    }
+    if (block.isValid()) {
+        m_snapshotBlock = block.blockNumber();
+        QTimer::singleShot(0, this, &TPageKeeper::SnapshotStep);
+        return;
+    }
+    m_snapshotBlock = -1;
+    m_snapshot.savedAt = QDateTime::currentDateTimeUtc();
+    m_store.Keep(m_snapshot);
+    m_snapshot.text.clear();
 }
 
 TPageKeeper::~TPageKeeper()

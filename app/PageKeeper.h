@@ -54,6 +54,7 @@ private slots:
     void DocumentModifiedChanged(bool modified);
     void DocumentFileNameChanged();
     void CopyTimerTimeout();
+    void SnapshotStep();
     void WatcherFileChanged();
 
 private:
@@ -64,6 +65,11 @@ private:
     TRecoveryStore m_store;
     QTimer m_copyTimer;
     QElapsedTimer m_unsavedSince; // the first change not yet in a copy
+    // The text for the next copy, taken a few thousand lines at a time
+    // between other events, so a huge page never stalls the window; an edit
+    // meanwhile starts it over.
+    RecoveryCopy m_snapshot;
+    int m_snapshotBlock = -1; // the next line to take; -1 when no snapshot runs
     QFileSystemWatcher m_watcher;
     bool m_asking = false; // a question about the file is open
     FileStamp m_putOff;    // the change the user chose to decide about later

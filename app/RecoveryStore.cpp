@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -52,12 +53,10 @@ bool MakeOwnerFolder(const QString &folder)
     return QFile::setPermissions(folder, OwnerOnlyFolder) && QFileInfo(folder).isWritable();
 }
 
-std::unique_ptr<QLockFile> TakeLock(const QString &path)
+std::unique_ptr<FileLock> TakeLock(const QString &path)
 {
-    auto lock = std::make_unique<QLockFile>(path);
-    // Only a lock whose process has gone counts as stale, however old it is.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
+    auto lock = std::make_unique<FileLock>();
+    if (!lock->TryLock(path))
         return nullptr;
     return lock;
 }
@@ -73,6 +72,9 @@ TRecoveryStore::TRecoveryStore(QString folder, QObject *parent)
 TRecoveryStore::~TRecoveryStore()
 {
     m_pool.waitForDone();
+    // Nothing left to recover: the lock file goes too.
+    if (m_lock && !QFile::exists(OwnCopyPath()))
+        QFile::remove(m_folder + u'/' + m_id + LockSuffix);
 }
 
 QString TRecoveryStore::DefaultFolder()
@@ -186,7 +188,7 @@ std::vector<RecoveryCopy> TRecoveryStore::LeftBehind()
                                       [&path](const auto &held) { return held.first == path; });
         if (held)
             continue;
-        std::unique_ptr<QLockFile> lock = TakeLock(LockPath(path));
+        std::unique_ptr<FileLock> lock = TakeLock(LockPath(path));
         if (!lock)
             continue; // its instance still runs, or another one is offering it
         std::optional<RecoveryCopy> copy = Read(path);
@@ -208,6 +210,7 @@ void TRecoveryStore::Release(const RecoveryCopy &copy)
 void TRecoveryStore::Discard(const RecoveryCopy &copy)
 {
     QFile::remove(copy.path);
+    QFile::remove(LockPath(copy.path));
     Release(copy);
 }
 
@@ -221,8 +224,10 @@ bool TRecoveryStore::Adopt(const RecoveryCopy &copy)
         QFile::remove(OwnCopyPath());
         adopted = QFile::rename(copy.path, OwnCopyPath());
     }
-    if (adopted)
+    if (adopted) {
+        QFile::remove(LockPath(copy.path));
         Release(copy);
+    }
     return adopted;
 }
 
@@ -248,8 +253,12 @@ std::optional<RecoveryCopy> TRecoveryStore::Read(const QString &path)
     copy.baseModified = TimeFrom(fields.value(QStringLiteral("baseModified")));
     copy.savedAt = TimeFrom(fields.value(QStringLiteral("savedAt")));
     copy.text.resize(length);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    std::memcpy(copy.text.data(), body.constData(), size_t(body.size()));
+#else
     for (qsizetype i = 0; i < length; ++i)
         copy.text[i] = QChar(char16_t(uchar(body[2 * i]) | uchar(body[2 * i + 1]) << 8));
+#endif
     return copy;
 }
 
@@ -263,12 +272,18 @@ QString TRecoveryStore::Write(const QString &path, const RecoveryCopy &copy)
                   TimeValue(copy.savedAt.isValid() ? copy.savedAt : QDateTime::currentDateTimeUtc()));
     fields.insert(QStringLiteral("length"), double(copy.text.size()));
 
+    // The text's own UTF-16 as it is held; on a big-endian machine turned
+    // into little-endian first.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    const QByteArrayView body(reinterpret_cast<const char *>(copy.text.utf16()), copy.text.size() * 2);
+#else
     QByteArray body(copy.text.size() * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < copy.text.size(); ++i) {
         const char16_t unit = copy.text[i].unicode();
         body[2 * i] = char(unit & 0xFF);
         body[2 * i + 1] = char(unit >> 8);
     }
+#endif
 
     const QByteArray head = Magic + QJsonDocument(fields).toJson(QJsonDocument::Compact) + '\n';
     QSaveFile file(path);

@@ -10,8 +10,9 @@
 // worker thread, so a large page never stalls the window.
 #pragma once
 
+#include "platform/FileLock.h"
+
 #include <QDateTime>
-#include <QLockFile>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -93,8 +94,8 @@ private:
 
     QString m_folder;
     QString m_id;
-    std::unique_ptr<QLockFile> m_lock;
-    std::vector<std::pair<QString, std::unique_ptr<QLockFile>>> m_heldLocks; // left-behind copies offered
+    std::unique_ptr<FileLock> m_lock;
+    std::vector<std::pair<QString, std::unique_ptr<FileLock>>> m_heldLocks; // left-behind copies offered
 
     QMutex m_pendingMutex; // guards m_pending and m_draining
     std::optional<RecoveryCopy> m_pending;

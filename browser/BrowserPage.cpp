@@ -90,7 +90,14 @@ void TBrowserPage::CreateToolBar()
 
     IEAddress1 = new QComboBox(JvToolBar1);
     IEAddress1->setEditable(true);
-    IEAddress1->setFixedWidth(AddressBoxWidth);
+    // 255 px where there is room; narrower when the window is, so that the
+    // tool bar never hides go and the progress bar behind its overflow
+    // button (the tool bar lays out by size hints and grows only widgets
+    // that expand).
+    IEAddress1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    IEAddress1->setMinimumContentsLength(6);
+    IEAddress1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    IEAddress1->setMaximumWidth(AddressBoxWidth);
     // The list is kept here (one entry per address visited this run); Enter
     // navigates by itself instead of adding the typed text to the list.
     IEAddress1->setInsertPolicy(QComboBox::NoInsert);
@@ -311,10 +318,11 @@ void TBrowserPage::ToolButton6Click()
 
 void TBrowserPage::ToolButton1Click()
 {
-    if (IEAddress1->currentText().trimmed().isEmpty())
-        return;
-    Navigate(AddressBoxUrl(IEAddress1->currentText()));
-    StartBrowser();
+    if (!IEAddress1->currentText().trimmed().isEmpty()) {
+        Navigate(AddressBoxUrl(IEAddress1->currentText()));
+        StartBrowser();
+    }
+    // Also after a blank go: the hint follows the header either way.
     StatusBar2->setToolTip(HeaderText(1));
 }
 

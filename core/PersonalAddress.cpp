@@ -21,11 +21,20 @@ QString Stars(const QString &password)
     return QString(password.toUcs4().size(), u'*');
 }
 
+// A configured site address may end in "/"; the personal page is one level
+// below it either way.
+QString SiteBase(QString site)
+{
+    while (site.endsWith(u'/'))
+        site.chop(1);
+    return site;
+}
+
 } // namespace
 
 QString PersonalAddress(const QString &site, const SiteLogin &login)
 {
-    return site + u'/' + login.login + u'-' + login.password;
+    return SiteBase(site) + u'/' + login.login + u'-' + login.password;
 }
 
 QString MaskedAddress(const QUrl &url, const QString &site, const QList<SiteLogin> &logins)
@@ -47,7 +56,7 @@ QString MaskedAddress(const QUrl &url, const QString &site, const QList<SiteLogi
     for (const SiteLogin &login : logins) {
         QString password = login.password;
         password.replace(u'\\', u'/');
-        const QString prefix = siteUrl.path(QUrl::FullyDecoded) + u'/' + login.login + u'-';
+        const QString prefix = SiteBase(siteUrl.path(QUrl::FullyDecoded)) + u'/' + login.login + u'-';
         const qsizetype end = prefix.size() + password.size();
         if (password.isEmpty() || url.host() != siteUrl.host() || !path.startsWith(prefix + password) ||
             !EndsAtBoundary(path, end))

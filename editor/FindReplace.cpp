@@ -76,7 +76,10 @@ TFindReplaceDialog::TFindReplaceDialog(QPlainTextEdit *memo, Kind kind, QWidget 
     setWindowTitle(replace ? QStringLiteral("Заменить") : QStringLiteral("Найти"));
     setModal(false);
 
+    // Created in the order Tab goes through them.
     EditFind = new QLineEdit(this);
+    if (replace)
+        EditReplace = new QLineEdit(this);
     CheckWholeWord = new QCheckBox(QStringLiteral("Только слово целиком"), this);
     CheckMatchCase = new QCheckBox(QStringLiteral("С учетом регистра"), this);
     auto *direction = new QGroupBox(QStringLiteral("Направление"), this);
@@ -96,7 +99,6 @@ TFindReplaceDialog::TFindReplaceDialog(QPlainTextEdit *memo, Kind kind, QWidget 
     fields->addWidget(EditFind, 0, 1, 1, 2);
     int row = 1;
     if (replace) {
-        EditReplace = new QLineEdit(this);
         auto *replaceLabel = new QLabel(QStringLiteral("Чем:"), this);
         replaceLabel->setBuddy(EditReplace);
         fields->addWidget(replaceLabel, row, 0);

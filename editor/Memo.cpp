@@ -2,6 +2,8 @@
 
 #include "editor/HighlightLayout.h"
 
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMetaMethod>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -107,6 +109,9 @@ void TMemo::CaretPositionReport()
 {
     if (m_reporting || !isSignalConnected(QMetaMethod::fromSignal(&TMemo::CaretMoved)))
         return;
+    // Reported once the block is laid out (the layout announces it).
+    if (m_layout->IsSettling(document()->findBlock(textCursor().selectionStart())))
+        return;
     m_reporting = true;
     const CaretPlace place = Caret();
     if (place.line != m_reported.line || place.column != m_reported.column) {
@@ -198,7 +203,20 @@ void TMemo::resizeEvent(QResizeEvent *event)
 
 void TMemo::keyPressEvent(QKeyEvent *event)
 {
-    QPlainTextEdit::keyPressEvent(event);
+    if (event->matches(QKeySequence::Paste)) {
+        Paste();
+        event->accept();
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+               (event->modifiers() & Qt::ShiftModifier)) {
+        // Qt would put a line separator (U+2028) there, which a page file
+        // cannot hold: Shift+Enter breaks the line like Enter.
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
+                        event->isAutoRepeat(), ushort(event->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+    } else {
+        QPlainTextEdit::keyPressEvent(event);
+    }
     CaretPositionReport();
 }
 
@@ -216,7 +234,15 @@ void TMemo::mousePressEvent(QMouseEvent *event)
 
 void TMemo::mouseReleaseEvent(QMouseEvent *event)
 {
-    QPlainTextEdit::mouseReleaseEvent(event);
+    // The middle button pastes the X selection; Qt's own paste path would
+    // take it (see Paste()).
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() && !isReadOnly()) {
+        setTextCursor(cursorForPosition(event->position().toPoint()));
+        Paste(QClipboard::Selection);
+        event->accept();
+    } else {
+        QPlainTextEdit::mouseReleaseEvent(event);
+    }
     CaretPositionReport();
 }
 
@@ -257,6 +283,35 @@ void TMemo::InsertAtCaret(const QString &text)
     cursor.insertText(text);
     cursor.endEditBlock();
     setTextCursor(cursor);
+}
+
+void TMemo::Paste(QClipboard::Mode mode)
+{
+    if (isReadOnly())
+        return;
+    // The clipboard's text alone, inserted here: Qt's own paste
+    // (QWidgetTextControl::insertFromMimeData) crashes when nobody owns the
+    // X clipboard, while QClipboard::text() then gives empty text.
+    const QString text = QGuiApplication::clipboard()->text(mode);
+    if (!text.isEmpty())
+        InsertPlain(text);
+}
+
+// Drops: the text only, like a paste.
+void TMemo::insertFromMimeData(const QMimeData *source)
+{
+    if (source && source->hasText() && !isReadOnly())
+        InsertPlain(source->text());
+}
+
+void TMemo::InsertPlain(QString text)
+{
+    // Line and paragraph separators from other programs become ordinary
+    // line breaks: a page file has no other kind.
+    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    InsertAtCaret(text);
+    ensureCursorVisible();
 }
 
 // The keyboard's copy and cut and drag and drop take the selection as it

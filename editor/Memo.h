@@ -4,6 +4,7 @@
 
 #include "editor/HighlightLayout.h"
 
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -28,6 +29,12 @@ public:
     // step; the caret ends after it. Does nothing in read-only mode.
     void InsertAtCaret(const QString &text);
 
+    // Replaces the selection (or inserts at the caret) with the clipboard's
+    // text, as one undo step. Does nothing in read-only mode. Every paste
+    // (keys, menus, the middle button) comes here: Qt's own paste path
+    // crashes when the clipboard's owner has gone (Qt 6.4, X11).
+    void Paste(QClipboard::Mode mode = QClipboard::Clipboard);
+
     // The selection as plain text, paragraph separators turned into "\n".
     QString SelectedText() const;
 
@@ -43,6 +50,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData *source) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -65,6 +73,7 @@ private:
     void UpdateNearView();
     THighlightLayout::Span ShownSpan(const QTextBlock &block, qreal top);
     void KeepTextBlack();
+    void InsertPlain(QString text);
 
     THighlightLayout *m_layout = nullptr;
     CaretPlace m_reported{0, -1}; // no report made yet

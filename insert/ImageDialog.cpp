@@ -32,7 +32,8 @@ TImageDialog::TImageDialog(const QString &caption, QSize clientSize, QWidget *pa
     ComboBox2->setCompleter(nullptr);
     ComboBox2->setInsertPolicy(QComboBox::NoInsert);
     ComboBox2->addItems({QStringLiteral("gif"), QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("png")});
-    ComboBox2->setCurrentText(QStringLiteral("jpg"));
+    // The entry itself, not just its text: Up and Down go on from it.
+    ComboBox2->setCurrentIndex(ComboBox2->findText(QStringLiteral("jpg"), Qt::MatchExactly | Qt::MatchCaseSensitive));
     ComboBox2->resize(80, RowHeight);
 
     Label7 = new QLabel(QStringLiteral("Название:"), this);

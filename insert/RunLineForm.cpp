@@ -25,7 +25,8 @@ QComboBox *NewTypedCombo(const QStringList &items, const QString &text, QWidget 
     combo->setCompleter(nullptr);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(items);
-    combo->setCurrentText(text);
+    // The entry itself, not just its text: Up and Down go on from it.
+    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
     return combo;
 }
 

@@ -1,15 +1,13 @@
 #include "options/AboutForm.h"
 
-#include "platform/ApplicationTitle.h"
 #include "platform/Fonts.h"
 #include "platform/SystemColors.h"
+#include "platform/UrlOpener.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLinearGradient>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -26,7 +24,6 @@ const QString BugSubject = QStringLiteral("Ошибка приложения Qui
 const QString BugBody = QStringLiteral("Уважаемый автор программы Quilltag Lumeridge Edition!");
 const QString BugBodyLineBreak = QStringLiteral("%0d");
 const QString BugBodyEnd = QStringLiteral("Мною была обнаружена ошибка. Адрес ошибки - ...");
-const QString AutoMethodFailed = QStringLiteral("Авто метод потерпел неудачу.");
 
 QLabel *HeaderLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
@@ -119,7 +116,7 @@ void THeaderPanel::paintEvent(QPaintEvent *)
 }
 
 TAboutF::TAboutF(const SiteAddresses &addresses, QWidget *parent)
-    : QDialog(parent), m_addresses(addresses), m_open(&QDesktopServices::openUrl)
+    : QDialog(parent), m_addresses(addresses)
 {
     setWindowTitle(QStringLiteral("О программе"));
     setFont(TahomaFont(11));
@@ -214,14 +211,11 @@ void TAboutF::CreateHeader()
     header->addLayout(text, 1);
 }
 
-void TAboutF::SetUrlOpener(UrlOpener opener)
+// The desktop opens the address; when it cannot, the user is told (the
+// message shows up once the desktop has answered, without blocking).
+void TAboutF::Open(const QString &address)
 {
-    m_open = std::move(opener);
-}
-
-bool TAboutF::Open(const QString &address) const
-{
-    return m_open(QUrl(address, QUrl::TolerantMode));
+    OpenUrlOrReport(QUrl(address, QUrl::TolerantMode), this);
 }
 
 QString TAboutF::BugReportAddress() const
@@ -230,9 +224,6 @@ QString TAboutF::BugReportAddress() const
            + Label2->text() + u' ' + Label7->text() + QStringLiteral("&body=") + BugBody + BugBodyLineBreak
            + BugBodyEnd;
 }
-
-// The shell's answer is not looked at for the links: there is nothing the
-// dialog could do about it.
 
 void TAboutF::Label4Click()
 {
@@ -286,6 +277,5 @@ void TAboutF::Button1Click()
 
 void TAboutF::Button2Click()
 {
-    if (!Open(BugReportAddress()))
-        QMessageBox::information(this, ApplicationTitle(), AutoMethodFailed);
+    Open(BugReportAddress());
 }

@@ -8,8 +8,6 @@
 #include <QDialog>
 #include <QLabel>
 
-#include <functional>
-
 class QFrame;
 class QPushButton;
 class QUrl;
@@ -63,14 +61,7 @@ class TAboutF : public QDialog
     Q_OBJECT
 
 public:
-    // Opens an address with the desktop's default handler; false when the
-    // desktop could not.
-    using UrlOpener = std::function<bool(const QUrl &)>;
-
     explicit TAboutF(const SiteAddresses &addresses, QWidget *parent = nullptr);
-
-    // QDesktopServices::openUrl unless replaced.
-    void SetUrlOpener(UrlOpener opener);
 
     // The bug-report "mailto:" address, as it is handed to the desktop.
     QString BugReportAddress() const;
@@ -106,8 +97,7 @@ private slots:
 
 private:
     void CreateHeader();
-    bool Open(const QString &address) const;
+    void Open(const QString &address);
 
     SiteAddresses m_addresses;
-    UrlOpener m_open;
 };

@@ -119,6 +119,9 @@ void TOptionsF::FormShow()
 void TOptionsF::done(int result)
 {
     FormClose();
+    // Kept now, not only at exit: a crash after the dialog loses nothing.
+    if (m_created)
+        RunCommand([this] { FormDestroy(); });
     QDialog::done(result);
 }
 

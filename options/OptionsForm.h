@@ -30,7 +30,7 @@ public:
     // saves nothing.
     void FormCreate();
     // Writes the model to the per-user options; throws Failure when the
-    // store refuses. Runs from the destructor.
+    // store refuses. Runs when the dialog closes and from the destructor.
     void FormDestroy();
 
     QGroupBox *GroupBox1 = nullptr;

@@ -68,6 +68,7 @@ private slots:
     void settingsAppliedAtCreation();
     void positionOutsideEveryScreenIsMoved();
     void settingsWrittenAtDestruction();
+    void settingsWrittenSoonAfterAChange();
     void startupSequence();
 };
 
@@ -278,6 +279,23 @@ void TestMainWindow::settingsWrittenAtDestruction()
     TForm1 again(SiteAddresses{});
     QCOMPARE(again.pos(), QPoint(120, 90));
     QVERIFY(!again.WordWrap1->isChecked());
+}
+
+// A crash after a change loses none of it: the file follows a moment later.
+void TestMainWindow::settingsWrittenSoonAfterAChange()
+{
+    TForm1 form(SiteAddresses{});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.WordWrap1->trigger();
+    form.move(140, 110);
+    QTRY_VERIFY_WITH_TIMEOUT(!SettingsFile::Read(ProductFolders::SettingsFile()).wordWrap,
+                             3 * TForm1::SettingsDelayMs);
+    const EditorSettings s = SettingsFile::Read(ProductFolders::SettingsFile());
+    QCOMPARE(QPoint(s.left, s.top), form.pos());
+    form.visstbar1->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!SettingsFile::Read(ProductFolders::SettingsFile()).statusBar,
+                             3 * TForm1::SettingsDelayMs);
 }
 
 void TestMainWindow::startupSequence()

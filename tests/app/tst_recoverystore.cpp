@@ -21,6 +21,7 @@ private slots:
     void keepAndRemove();
     void coalescedKeeps();
     void runningInstanceNotOffered();
+    void runningProgramHoldsItsCopy();
     void goneInstanceOffered();
     void damagedCopyNotOffered();
     void discardAdoptRelease();
@@ -43,16 +44,13 @@ RecoveryCopy TestRecoveryStore::Copy(const QString &text, const QString &documen
     return copy;
 }
 
-// A lock left by a process that has gone: its PID no longer runs.
+// The lock file a killed program leaves: there, but nobody holds it.
 void TestRecoveryStore::WriteDeadLock(const QString &lockPath)
 {
     QProcess process;
-    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    process.start(QStringLiteral("flock"), {lockPath, QStringLiteral("true")});
     QVERIFY(process.waitForFinished());
-    const QByteArray pid = process.readAllStandardOutput().trimmed();
-    QFile lock(lockPath);
-    QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.write(pid + "\nsh\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    QVERIFY(QFile::exists(lockPath));
 }
 
 void TestRecoveryStore::roundTrip_data()
@@ -149,6 +147,29 @@ void TestRecoveryStore::runningInstanceNotOffered()
     QVERIFY(second.LeftBehind().empty());
     QVERIFY(first.LeftBehind().empty());
     QCOMPARE(TRecoveryStore::Read(first.OwnCopyPath())->text, QStringLiteral("mine"));
+}
+
+// Another program holds the lock while it runs, whatever its name or id;
+// once it is gone (killed), its copy is offered.
+void TestRecoveryStore::runningProgramHoldsItsCopy()
+{
+    QTemporaryDir dir;
+    QCOMPARE(TRecoveryStore::Write(dir.filePath(QStringLiteral("a.lmr")), Copy(QStringLiteral("theirs"))), QString());
+    QProcess holder;
+    // -o: the lock stays with flock itself, which the test then kills.
+    holder.start(QStringLiteral("flock"), {QStringLiteral("-o"), dir.filePath(QStringLiteral("a.lock")), QStringLiteral("sleep"), QStringLiteral("20")});
+    QVERIFY(holder.waitForStarted());
+    QTRY_VERIFY(QFile::exists(dir.filePath(QStringLiteral("a.lock"))));
+    QTest::qWait(200); // flock has taken it
+
+    TRecoveryStore store(dir.path());
+    QVERIFY(store.Start());
+    QVERIFY(store.LeftBehind().empty());
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    const std::vector<RecoveryCopy> offered = store.LeftBehind();
+    QCOMPARE(offered.size(), size_t(1));
+    QCOMPARE(offered[0].text, QStringLiteral("theirs"));
 }
 
 void TestRecoveryStore::goneInstanceOffered()

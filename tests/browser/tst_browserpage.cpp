@@ -99,6 +99,8 @@ private slots:
     void refreshBeforeAnythingLoaded();
     void visitedAddressesOffered();
     void toolbarAndHeaderBar();
+    void progressBarSeenInANarrowWindow_data();
+    void progressBarSeenInANarrowWindow();
 };
 
 void TestBrowserPage::init()
@@ -372,13 +374,18 @@ void TestBrowserPage::goWithBlankAddressDoesNothing()
     QFETCH(QString, text);
     TestServer server;
     TBrowserPage page(AddressesOf(server));
+    const QUrl kept = server.Url(QStringLiteral("/kept"));
+    page.Navigate(kept); // shown, kept for the engine, no hint yet
+    page.Stop();
+    QCOMPARE(page.StatusBar2->toolTip(), QString());
     page.IEAddress1->setEditText(text);
     page.ToolButton1->click();
     QTest::keyClick(page.IEAddress1->lineEdit(), Qt::Key_Return);
     QVERIFY(!page.BrowserStarted());
-    QCOMPARE(page.HeaderText(1), QString());
-    QCOMPARE(page.StatusBar2->toolTip(), QString());
-    QCOMPARE(page.IEAddress1->count(), 0);
+    QCOMPARE(page.HeaderText(1), kept.toString());
+    QCOMPARE(page.IEAddress1->count(), 1);
+    // The hint still follows the header, as after any go.
+    QCOMPARE(page.StatusBar2->toolTip(), kept.toString());
 }
 
 void TestBrowserPage::refusedCommandsDoNothing()
@@ -457,6 +464,9 @@ void TestBrowserPage::toolbarAndHeaderBar()
     for (const auto &[button, hint] : hints)
         QCOMPARE(button->toolTip(), hint);
     QVERIFY(page.IEAddress1->isEditable());
+    page.resize(900, 300);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
     QCOMPARE(page.IEAddress1->width(), 255);
     QCOMPARE(page.ProgressBar1->size(), QSize(114, 22));
     QCOMPARE(page.StatusBar2->count(), 2);
@@ -467,6 +477,31 @@ void TestBrowserPage::toolbarAndHeaderBar()
     page.StatusBar2->resizeSection(1, 1500);
     QCOMPARE(page.StatusBar2->sectionSize(1), 1000);
     QCOMPARE(page.StatusBar2->height(), 22);
+}
+
+void TestBrowserPage::progressBarSeenInANarrowWindow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("first-run window, 535 px") << 527; // the page inside the main window's tab
+    QTest::newRow("wide window") << 1000;
+}
+
+// The tool bar hides what does not fit behind its overflow button; the
+// address box gives way first, so go and the progress bar stay in sight.
+void TestBrowserPage::progressBarSeenInANarrowWindow()
+{
+    QFETCH(int, width);
+    TBrowserPage page(SiteAddresses{});
+    page.resize(width, 300);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QMetaObject::invokeMethod(&page, "WebBrowser1ProgressChange", Q_ARG(int, 512), Q_ARG(int, 2048));
+    QTRY_VERIFY(page.ProgressBar1->isVisible());
+    QVERIFY(page.ToolButton1->isVisible());
+    QVERIFY(page.IEAddress1->isVisible());
+    const QRect bar(page.ProgressBar1->mapTo(&page, QPoint(0, 0)), page.ProgressBar1->size());
+    QVERIFY(page.rect().contains(bar));
+    QCOMPARE(page.ProgressBar1->size(), QSize(114, 22));
 }
 
 int main(int argc, char *argv[])

@@ -11,6 +11,7 @@
 #include "options/OptionsForm.h"
 #include "options/UserOptions.h"
 #include "platform/ProductFolders.h"
+#include "tests/common/ModalWatcher.h"
 #include "tests/common/UrlCatcher.h"
 
 #include <QAction>
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -191,7 +191,7 @@ void TestBrowserWindow::helpMenuLinks()
     QAction *action = items.at(item);
     QVERIFY(action->isEnabled());
     action->trigger();
-    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(address)});
+    QCOMPARE(catcher.Wait(), QList<QUrl>{QUrl(address)});
     QVERIFY(server.Hits().isEmpty());
     QVERIFY(!Form1->BrowserPage1->BrowserStarted());
 }
@@ -204,10 +204,10 @@ void TestBrowserWindow::aboutCommand()
     QCOMPARE(Form1->about1->shortcut(), QKeySequence(Qt::Key_F1));
     QVERIFY(Form1->about1->isEnabled());
     QWidget *shown = nullptr;
-    QTimer::singleShot(0, AboutF, [&shown] {
-        shown = QApplication::activeModalWidget();
-        if (shown)
-            AboutF->Button1->click();
+    ModalWatcher watcher;
+    watcher.Expect([&shown](QWidget *widget) {
+        shown = widget;
+        AboutF->Button1->click();
     });
     Form1->about1->trigger();
     QCOMPARE(shown, static_cast<QWidget *>(AboutF));

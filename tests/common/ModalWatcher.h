@@ -72,9 +72,15 @@ public:
         Expect<QFileDialog>([path](QFileDialog *dialog) {
             if (path.isEmpty())
                 return static_cast<QDialog *>(dialog)->reject();
-            dialog->selectFile(path);
-            static_cast<QDialog *>(dialog)->accept();
+            ChooseFile(dialog, path);
         });
+    }
+
+    // Picks path in a file chooser and presses its OK.
+    static void ChooseFile(QFileDialog *dialog, const QString &path)
+    {
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
     }
 
     // Expects any modal window and closes it as Escape would.
@@ -90,8 +96,6 @@ public:
 
     // Message boxes seen, in order.
     QList<Box> boxes;
-    // Every modal window seen, by its class name, in order.
-    QStringList seen;
 
     int Pending() const { return int(m_handlers.size()); }
     QStringList Unexpected() const { return m_unexpected; }
@@ -129,7 +133,6 @@ private:
             return;
         m_handled = widget;
         widget->installEventFilter(this);
-        seen << QString::fromLatin1(widget->metaObject()->className());
         if (auto *box = qobject_cast<QMessageBox *>(widget)) {
             Box shown{box->windowTitle(), box->text(), {}, box->icon()};
             for (QAbstractButton *button : box->buttons())

@@ -25,6 +25,7 @@ private slots:
 
     void personalAddress_data();
     void personalAddress();
+    void personalAddressOfASiteEndingInSlash();
     void maskedAddress_data();
     void maskedAddress();
     void typedAddress_data();
@@ -127,6 +128,19 @@ void TestCore::personalAddress_data()
     QTest::newRow("login and password") << "anna" << "secret" << "http://lumeridge.example/anna-secret";
     QTest::newRow("empty login and password") << "" << "" << "http://lumeridge.example/-";
     QTest::newRow("nothing encoded") << "a b" << "p?#%" << "http://lumeridge.example/a b-p?#%";
+}
+
+// A site address configured with a trailing "/" gives no "//".
+void TestCore::personalAddressOfASiteEndingInSlash()
+{
+    const SiteLogin anna{QStringLiteral("anna"), QStringLiteral("secret")};
+    for (const QString site : {QStringLiteral("http://site.test/"), QStringLiteral("http://site.test//")}) {
+        QCOMPARE(PersonalAddress(site, anna), QStringLiteral("http://site.test/anna-secret"));
+        QCOMPARE(MaskedAddress(QUrl(QStringLiteral("http://site.test/anna-secret")), site, {anna}),
+                 QStringLiteral("http://site.test/anna-******"));
+        QCOMPARE(TypedAddress(QStringLiteral("http://site.test/anna-******"), site, {anna}),
+                 QUrl(QStringLiteral("http://site.test/anna-secret")));
+    }
 }
 
 void TestCore::personalAddress()

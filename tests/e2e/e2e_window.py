@@ -881,6 +881,8 @@ class PagesFromAnywhere(EditorTestCase):
         self.assertEqual(editor.quit(), 0)
 
     def test_dropped_file_opens_after_the_save_question(self):
+        if not ARGS.drag_source:
+            self.skipTest("no --drag-source")
         dropped = self.page("dropped.lm", "Dropped page")
         editor = self.editor()
         editor.start()
@@ -939,7 +941,8 @@ def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
-    parser.add_argument("--drag-source", required=True)
+    # The program files are dragged from; without it the drop is not tested.
+    parser.add_argument("--drag-source")
     parser.add_argument("--artifacts", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -108,6 +109,8 @@ private slots:
     void saveUntitledAsksForName();
     void saveAfterOpenWritesWithoutDialog();
     void saveAsWritesPageFile();
+    void fileChangedOnDiskBeforeSave_data();
+    void fileChangedOnDiskBeforeSave();
     void fileDialogs();
     void largePageOpensAtItsStart();
     void failureShownKeepsCaption_data();
@@ -229,6 +232,47 @@ void TestDocument::saveAfterOpenWritesWithoutDialog()
     QCOMPARE(ReadBytes(path), QByteArray("\xed\xee\xe2\xfb\xe9\r\n\xf2\xe5\xea\xf1\xf2"));
     QVERIFY(!form.Memo1->document()->isModified());
     QCOMPARE(form.Document().FileName(), path);
+}
+
+void TestDocument::fileChangedOnDiskBeforeSave_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("expectedText");
+    QTest::addColumn<QByteArray>("expectedDisk");
+    QTest::addColumn<bool>("expectedModified");
+    QTest::newRow("overwrite theirs") << QStringLiteral("Перезаписать") << QStringLiteral("mine, edited")
+                                      << QByteArray("mine, edited") << false;
+    QTest::newRow("reload and lose mine") << QStringLiteral("Загрузить файл") << QStringLiteral("mine\ntheirs")
+                                          << QByteArray("mine\r\ntheirs") << false;
+    QTest::newRow("cancel") << QStringLiteral("Отмена") << QStringLiteral("mine, edited")
+                            << QByteArray("mine\r\ntheirs") << true;
+}
+
+// Another program appended to the file while it was open: the save asks
+// first, and each answer does what it says.
+void TestDocument::fileChangedOnDiskBeforeSave()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, expectedText);
+    QFETCH(QByteArray, expectedDisk);
+    QFETCH(bool, expectedModified);
+    const QString path = Path(QStringLiteral("page.lm"));
+    WriteBytes(path, "mine");
+    TestForm form;
+    form.openAnswers << path;
+    Run(form.open1);
+    SetMemoText(form, QStringLiteral("mine, edited"));
+    QCOMPARE(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf '\\r\\ntheirs' >> \"$0\""), path}), 0);
+    QCOMPARE(ReadBytes(path), QByteArray("mine\r\ntheirs"));
+
+    m_watcher->Answer(answer);
+    Run(form.save1);
+    QCOMPARE(m_watcher->boxes.size(), 1);
+    QVERIFY(m_watcher->boxes[0].text.contains(QStringLiteral("изменён другой программой")));
+    QCOMPARE(MemoText(form), expectedText);
+    QCOMPARE(ReadBytes(path), expectedDisk);
+    QCOMPARE(form.Document().IsModified(), expectedModified);
+    QCOMPARE(form.saveAsked, 0);
 }
 
 void TestDocument::saveAsWritesPageFile()

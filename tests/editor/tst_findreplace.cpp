@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -54,6 +55,7 @@ private slots:
     void notFoundBox();
     void replaceDialog();
     void replaceAllFromDialogUndoesAtOnce();
+    void replaceDialogTabOrder();
 
 private:
     std::unique_ptr<ModalWatcher> m_watcher;
@@ -378,6 +380,26 @@ void TestFindReplace::replaceAllFromDialogUndoesAtOnce()
     form.undo1->trigger();
     QCOMPARE(MemoText(form), text);
     QCOMPARE(m_watcher->boxes.size(), 0);
+}
+
+// Tab goes from "Что" to "Чем" and on to the options and the buttons.
+void TestFindReplace::replaceDialogTabOrder()
+{
+    QPlainTextEdit memo;
+    TFindReplaceDialog dialog(&memo, TFindReplaceDialog::Kind::Replace);
+    dialog.Execute();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), dialog.EditFind);
+    const QList<QWidget *> order = {dialog.EditReplace, dialog.CheckWholeWord, dialog.CheckMatchCase};
+    for (QWidget *next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), dialog.EditReplace);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), dialog.EditFind);
 }
 
 int main(int argc, char *argv[])

@@ -7,7 +7,10 @@
 
 #include "markup/MarkupLexer.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -121,6 +124,7 @@ private slots:
     void longLineColouredToItsEnd();
     void longBlockColouredWhereShown();
     void longBlockAfterHorizontalScroll();
+    void lineOpenedInPieces();
 
     void keystrokeColoursOnlyItsBlock();
     void loadColoursOnlyWhatIsShown();
@@ -142,6 +146,11 @@ private slots:
     void caretReportedOnlyWhenItMoves();
     void insertAtCaretIsOneUndoStep();
     void selectedTextUsesNewlines();
+    void lineBreakKeys_data();
+    void lineBreakKeys();
+    void separatorsArriveAsLineBreaks_data();
+    void separatorsArriveAsLineBreaks();
+    void pasteReadOnly();
     void wordWrapScrollBars();
 };
 
@@ -187,10 +196,11 @@ void TestMemo::lexerSplitsByTheCharacterRule()
     for (int round = 0; round < 3000; ++round) {
         QString line;
         const int length = int(random.bounded(60));
-        const int runny = int(random.bounded(4)); // long runs of one class now and then
+        // Now and then a line of long runs: each character repeats the one
+        // before it two times in three.
+        const bool runny = random.bounded(4) == 0;
         for (int i = 0; i < length; ++i)
-            line +=
-                alphabet[runny == 0 && i > 0 && random.bounded(3) ? line.size() - 1 : random.bounded(alphabet.size())];
+            line += runny && i > 0 && random.bounded(3) ? line.back() : alphabet[random.bounded(alphabet.size())];
         QStringView rest(line);
         qsizetype at = 0;
         while (!rest.isEmpty()) {
@@ -507,6 +517,49 @@ void TestMemo::longBlockAfterHorizontalScroll()
         QCoreApplication::processEvents();
         QVERIFY(ShowsColours(f.Grab()));
     }
+}
+
+// A page of one long line, put into the memo a piece at a time the way the
+// open command does it, with a repaint after every piece: the colours stay
+// near the screen all along (a window stretched over every piece made the
+// layout of a 4 MiB line never finish), the line is not laid out again for
+// every piece, and once the pieces stop it shows its colours and the caret's
+// true line.
+void TestMemo::lineOpenedInPieces()
+{
+    Fixture f(QString(), 10, QSize(500, 300));
+    QVERIFY(f.Shown());
+    QTextDocument *document = f.memo.document();
+    const THighlightLayout *layout = f.memo.HighlightLayout();
+    const QString piece = QStringLiteral("text ^url^ 12 more words ").repeated(8 * THighlightLayout::LongBlock / 25);
+    constexpr int Pieces = 4;
+    constexpr int NearScreen = 16 * THighlightLayout::LongBlock / 4;
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    for (int i = 0; i < Pieces; ++i) {
+        cursor.insertText(piece);
+        const QTextBlock line = document->firstBlock();
+        if (i >= 2) {
+            QVERIFY2(layout->IsSettling(line), qPrintable(QStringLiteral("piece %1").arg(i + 1)));
+            QCOMPARE(line.layout()->lineCount(), 0);
+        }
+        QCoreApplication::processEvents();
+        const QList<QTextLayout::FormatRange> formats = line.layout()->formats();
+        QVERIFY(!formats.isEmpty());
+        QVERIFY2(formats.last().start + formats.last().length - formats.first().start <= NearScreen,
+                 qPrintable(QStringLiteral("piece %1: colours from %2 to %3")
+                                .arg(i + 1)
+                                .arg(formats.first().start)
+                                .arg(formats.last().start + formats.last().length)));
+    }
+    document->setUndoRedoEnabled(true);
+    const QTextBlock line = document->firstBlock();
+    QCOMPARE(line.length() - 1, Pieces * piece.size());
+    QTRY_VERIFY(line.layout()->lineCount() > 1);
+    QVERIFY(ShowsColours(f.Grab()));
+    // The memo's caret went along with the text to its end.
+    QCOMPARE(f.memo.textCursor().position(), line.length() - 1);
+    QTRY_COMPARE(f.line.text(), QString::number(line.layout()->lineCount()));
 }
 
 namespace {
@@ -871,6 +924,80 @@ void TestMemo::selectedTextUsesNewlines()
     Fixture f(QStringLiteral("one\ntwo"));
     f.memo.selectAll();
     QCOMPARE(f.memo.SelectedText(), QStringLiteral("one\ntwo"));
+}
+
+void TestMemo::lineBreakKeys_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Enter") << Qt::Key_Return << Qt::KeyboardModifiers();
+    QTest::newRow("Shift+Enter") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    QTest::newRow("Shift+Enter on the keypad") << Qt::Key_Enter
+                                               << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::KeypadModifier);
+}
+
+// Every line-break key starts a new line: no line separator (U+2028), which
+// a page file cannot hold, gets into the text.
+void TestMemo::lineBreakKeys()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    Fixture f(QStringLiteral("ab"));
+    QVERIFY(f.Shown());
+    f.memo.moveCursor(QTextCursor::Start);
+    f.memo.moveCursor(QTextCursor::NextCharacter);
+    QTest::keyClick(&f.memo, key, modifiers);
+    QCOMPARE(f.memo.document()->toRawText(), QStringLiteral("a") + QChar::ParagraphSeparator + u'b');
+    QCOMPARE(f.memo.document()->blockCount(), 2);
+    QCOMPARE(f.line.text(), QStringLiteral("2"));
+}
+
+void TestMemo::separatorsArriveAsLineBreaks_data()
+{
+    QTest::addColumn<bool>("drop");
+    QTest::newRow("pasted") << false;
+    QTest::newRow("dropped") << true;
+}
+
+// Text from other programs may part its lines with U+2028 or U+2029; they
+// arrive as ordinary line breaks, one undo step for the whole text.
+void TestMemo::separatorsArriveAsLineBreaks()
+{
+    QFETCH(bool, drop);
+    Fixture f(QStringLiteral("<>"));
+    QVERIFY(f.Shown());
+    f.memo.moveCursor(QTextCursor::Start);
+    f.memo.moveCursor(QTextCursor::NextCharacter);
+    const QString text = QStringLiteral("one") + QChar::LineSeparator + QStringLiteral("two") +
+                         QChar::ParagraphSeparator + QStringLiteral("three\r\nfour");
+    if (drop) {
+        QMimeData data;
+        data.setText(text);
+        const QPoint at = f.memo.cursorRect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(f.memo.viewport(), &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(f.memo.viewport(), &dropped);
+    } else {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(&f.memo, Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(f.memo.toPlainText(), QStringLiteral("<one\ntwo\nthree\nfour>"));
+    QVERIFY(!f.memo.document()->toRawText().contains(QChar::LineSeparator));
+    QCOMPARE(f.memo.document()->blockCount(), 4);
+    f.memo.undo();
+    QCOMPARE(f.memo.toPlainText(), QStringLiteral("<>"));
+}
+
+void TestMemo::pasteReadOnly()
+{
+    Fixture f(QStringLiteral("abc"));
+    QVERIFY(f.Shown());
+    QApplication::clipboard()->setText(QStringLiteral("x"));
+    f.memo.setReadOnly(true);
+    f.memo.Paste();
+    QTest::keyClick(&f.memo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(f.memo.toPlainText(), QStringLiteral("abc"));
 }
 
 void TestMemo::wordWrapScrollBars()

@@ -137,6 +137,8 @@ private slots:
     void runLineSystemColour();
     void runLineOtherColour();
     void runLineFieldsRemembered();
+    void typedCombosStartOnTheShownEntry_data();
+    void typedCombosStartOnTheShownEntry();
 
     void colorPaletteEntries();
     void colorButtonDropDown();
@@ -144,6 +146,41 @@ private slots:
     void colorButtonSwatch();
     void colorButtonSignals();
 };
+
+void TestInsertDialogs::typedCombosStartOnTheShownEntry_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("combo"); // for the running line: 0 type, 1 direction
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("below");
+    QTest::newRow("picture format") << Kind::Image << 0 << "jpg" << "png";
+    QTest::newRow("sized picture format") << Kind::ImageWidth << 0 << "jpg" << "png";
+    QTest::newRow("picture-link format") << Kind::ImageLink << 0 << "jpg" << "png";
+    QTest::newRow("running-line type") << Kind::RunLine << 0 << "Scroll" << "Slide";
+    QTest::newRow("running-line direction") << Kind::RunLine << 1 << "left" << "right";
+}
+
+// The entry a typed-text list shows is its chosen entry, so Down goes to the
+// one below it.
+void TestInsertDialogs::typedCombosStartOnTheShownEntry()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, combo);
+    QFETCH(QString, shown);
+    QFETCH(QString, below);
+    TMemo memo;
+    const auto dialog = MakeDialog(kind, &memo);
+    QComboBox *box = nullptr;
+    if (auto *runLine = qobject_cast<TRunLineF *>(dialog.get()))
+        box = combo == 0 ? runLine->ComboBoxType : runLine->ComboBoxPosition;
+    else
+        box = static_cast<TImageDialog *>(dialog.get())->ComboBox2;
+    QCOMPARE(box->currentText(), shown);
+    QCOMPARE(box->itemText(box->currentIndex()), shown);
+    Show(*dialog);
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->currentText(), below);
+}
 
 void TestInsertDialogs::windows_data()
 {

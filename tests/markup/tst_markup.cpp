@@ -222,6 +222,15 @@ void TestMarkup::profileInt_data()
     QTest::newRow("beyond int") << "99999999999" << 7;
     QTest::newRow("hex beyond 32 bits") << "0x100000000" << 7;
     QTest::newRow("trailing garbage") << "12px" << 7;
+    QTest::newRow("leading blank") << " 2" << 7;
+    QTest::newRow("trailing blank") << "2 " << 7;
+    QTest::newRow("tab and line feed around") << "\t5\n" << 7;
+    QTest::newRow("blank after hex prefix") << "0x 1" << 7;
+    QTest::newRow("blank after hex digits") << "0x1 " << 7;
+    QTest::newRow("second hex prefix") << "0x0x10" << 7;
+    QTest::newRow("sign after hex prefix") << "0x-1" << 7;
+    QTest::newRow("plus sign") << "+9" << 9;
+    QTest::newRow("sign alone") << "-" << 7;
 }
 
 void TestMarkup::profileInt()

@@ -82,14 +82,9 @@ void ClickRow(QListWidget *list, int row)
 // cancelling.
 void ChooseColor(TNickColorButton *button, const QColor &color, bool accept = true)
 {
+    ModalWatcher watcher;
     bool answered = false;
-    auto *answer = new QTimer(button);
-    answer->setInterval(10);
-    QObject::connect(answer, &QTimer::timeout, button, [&answered, answer, color, accept] {
-        auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        answer->stop();
+    watcher.Expect<QColorDialog>([&answered, color, accept](QColorDialog *dialog) {
         answered = true;
         dialog->setCurrentColor(color);
         if (accept)
@@ -97,10 +92,7 @@ void ChooseColor(TNickColorButton *button, const QColor &color, bool accept = tr
         else
             dialog->reject();
     });
-    answer->start();
     QTest::mouseClick(button, Qt::LeftButton);
-    answer->stop();
-    answer->deleteLater();
     QVERIFY(answered);
 }
 

@@ -1,10 +1,10 @@
 // The about dialog: texts, fonts and colours, link labels, and the addresses
 // it hands to the desktop (captured, never opened).
 #include "options/AboutForm.h"
+#include "tests/common/ModalWatcher.h"
 #include "tests/common/UrlCatcher.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -39,7 +39,9 @@ private slots:
     void links_data();
     void links();
     void bugReportAddress();
-    void bugReportFailureShowsMessage();
+    void openerAnswer_data();
+    void openerAnswer();
+    void openerMissing();
     void closeButton();
 };
 
@@ -165,7 +167,7 @@ void TestAbout::links()
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     TLinkLabel *link = label == u"Label4" ? about.Label4 : label == u"Label9" ? about.Label9 : about.Label10;
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
-    QCOMPARE(catcher.urls, QList<QUrl>{url});
+    QCOMPARE(catcher.Wait(), QList<QUrl>{url});
 }
 
 void TestAbout::bugReportAddress()
@@ -178,13 +180,10 @@ void TestAbout::bugReportAddress()
         "ошибка. Адрес ошибки - ...");
     QCOMPARE(about.BugReportAddress(), expected);
 
-    QTimer::singleShot(2000, &about, [] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-            box->reject();
-    });
     about.Button2->click();
-    QCOMPARE(catcher.urls.size(), 1);
-    const QUrl sent = catcher.urls.first();
+    const QList<QUrl> urls = catcher.Wait();
+    QCOMPARE(urls.size(), 1);
+    const QUrl sent = urls.first();
     QCOMPARE(sent.scheme(), QStringLiteral("mailto"));
     QCOMPARE(sent.path(), QStringLiteral("help@maker.test"));
     // Nothing of the text is encoded beyond what a URL must; the body's
@@ -194,34 +193,60 @@ void TestAbout::bugReportAddress()
     QVERIFY(sent.toEncoded().contains("!%0D"));
 }
 
-void TestAbout::bugReportFailureShowsMessage()
+void TestAbout::openerAnswer_data()
 {
-    TAboutF about(TestAddresses());
-    QList<QUrl> asked;
-    about.SetUrlOpener([&asked](const QUrl &url) {
-        asked << url;
-        return false;
-    });
-    QString shown;
-    QTimer::singleShot(0, &about, [&shown] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            shown = box->text();
-            box->accept();
-        }
-    });
-    about.Button2->click();
-    QCOMPARE(asked.size(), 1);
-    QCOMPARE(shown, QStringLiteral("Авто метод потерпел неудачу."));
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("bug report, no mail handler") << "Button2" << 3 << true;
+    QTest::newRow("bug report, handler failed") << "Button2" << 1 << true;
+    QTest::newRow("bug report, opened") << "Button2" << 0 << false;
+    QTest::newRow("maker site link, no handler") << "Label10" << 3 << true;
+    QTest::newRow("maker site link, opened") << "Label10" << 0 << false;
+}
 
-    // The links report nothing when the desktop fails them.
-    QTimer::singleShot(0, &about, [&shown] {
-        if (QApplication::activeModalWidget())
-            shown = QStringLiteral("unexpected box");
-    });
-    QMetaObject::invokeMethod(&about, "Label10Click");
-    QTest::qWait(50);
-    QCOMPARE(asked.size(), 2);
-    QCOMPARE(shown, QStringLiteral("Авто метод потерпел неудачу."));
+// The desktop's opener (a stand-in xdg-open on PATH) runs in a process of
+// its own; when it exits with a failure the user is told, and the dialog
+// keeps working meanwhile.
+
+// The desktop's opener (a stand-in xdg-open on PATH) runs in a process of
+// its own; when it exits with a failure the user is told.
+void TestAbout::openerAnswer()
+{
+    QFETCH(QString, source);
+    QFETCH(int, exitStatus);
+    QFETCH(bool, reported);
+    UrlCatcher catcher(exitStatus);
+    ModalWatcher watcher;
+    if (reported)
+        watcher.Expect<QMessageBox>([](QMessageBox *box) { box->accept(); });
+    TAboutF about(TestAddresses());
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    if (source == u"Button2")
+        about.Button2->click();
+    else
+        QTest::mouseClick(about.Label10, Qt::LeftButton, {}, about.Label10->rect().center());
+    QCOMPARE(catcher.Wait().size(), 1);
+    (void)QTest::qWaitFor([&] { return !watcher.boxes.isEmpty(); }, reported ? 5000 : 300);
+    QCOMPARE(watcher.boxes.size(), reported ? 1 : 0);
+    if (reported)
+        QCOMPARE(watcher.boxes[0].text, QStringLiteral("Авто метод потерпел неудачу."));
+    QVERIFY2(watcher.Unexpected().isEmpty(), qPrintable(watcher.Unexpected().join(u'\n')));
+}
+
+void TestAbout::openerMissing()
+{
+    UrlCatcher catcher;
+    ModalWatcher watcher;
+    watcher.Expect<QMessageBox>([](QMessageBox *box) { box->accept(); });
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    TAboutF about(TestAddresses());
+    about.Button2->click();
+    qputenv("PATH", path);
+    QVERIFY(QTest::qWaitFor([&] { return !watcher.boxes.isEmpty(); }));
+    QCOMPARE(watcher.boxes[0].text, QStringLiteral("Авто метод потерпел неудачу."));
 }
 
 void TestAbout::closeButton()

@@ -6,6 +6,7 @@
 #include "options/PasswordVault.h"
 #include "options/UserOptions.h"
 #include "platform/Failure.h"
+#include "tests/common/ModalWatcher.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
-#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -24,7 +24,6 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <qt6keychain/keychain.h>
 
@@ -142,25 +141,14 @@ public:
     TUserOptionsModel &Options() { return OptionsModelHolder::model; }
 };
 
-// Closes every message box that opens while it lives, keeping its text.
-class BoxCatcher : public QObject
+// The texts of the message boxes seen.
+QStringList BoxTexts(const ModalWatcher &watcher)
 {
-public:
-    BoxCatcher()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start(10);
-    }
     QStringList texts;
-
-private:
-    QTimer m_timer;
-};
+    for (const ModalWatcher::Box &box : watcher.boxes)
+        texts << box.text;
+    return texts;
+}
 
 } // namespace
 
@@ -177,6 +165,7 @@ private slots:
     void switchesReadByTheIntegerRule_data();
     void switchesReadByTheIntegerRule();
     void roundTripThroughTheStore();
+    void keptWhenTheDialogCloses();
     void unchangedPasswordKeepsItsStoredForm();
     void plainTextFromAnEarlierInstallation_data();
     void plainTextFromAnEarlierInstallation();
@@ -318,6 +307,24 @@ void TestOptionsForm::roundTripThroughTheStore()
     QVERIFY(again.CheckBox2->isChecked());
 }
 
+// Written as the dialog closes, not only at exit: a crash afterwards loses
+// nothing.
+void TestOptionsForm::keptWhenTheDialogCloses()
+{
+    const QString password = QStringLiteral("closed-Secret7");
+    OptionsDialog form;
+    form.FormCreate();
+    form.Edit1->setText(QStringLiteral("anna"));
+    form.Edit2->setText(password);
+    form.CheckBox1->setChecked(false);
+    form.Button2->click();
+    const QString file = UserOptionsKey::Location();
+    QCOMPARE(StoredValue(file, QStringLiteral("L")).toString(), QStringLiteral("anna"));
+    QCOMPARE(StoredValue(file, QStringLiteral("Images")).toString(), QStringLiteral("0"));
+    QCOMPARE(PasswordVault::Open(StoredKey(), StoredValue(file, QStringLiteral("P")).toByteArray()),
+             std::optional<QString>(password));
+}
+
 void TestOptionsForm::unchangedPasswordKeepsItsStoredForm()
 {
     {
@@ -385,7 +392,7 @@ void TestOptionsForm::undecryptableValue()
     QFETCH(bool, replacedByEmpty);
     QVERIFY(PutKey(PasswordVault::NewKey()));
     SetStoredValue(UserOptionsKey::Location(), QStringLiteral("P"), stored);
-    BoxCatcher boxes;
+    ModalWatcher boxes;
     {
         OptionsDialog form;
         form.FormCreate();
@@ -393,7 +400,7 @@ void TestOptionsForm::undecryptableValue()
         if (!typed.isEmpty())
             form.Edit2->setText(typed);
     }
-    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(BoxTexts(boxes), QStringList());
     const QByteArray now = StoredValue(UserOptionsKey::Location(), QStringLiteral("P")).toByteArray();
     if (replacedByEmpty)
         QCOMPARE(now, QByteArray());
@@ -457,7 +464,7 @@ void TestOptionsForm::buttonsOnlyClose_data()
 void TestOptionsForm::buttonsOnlyClose()
 {
     QFETCH(bool, ok);
-    BoxCatcher boxes;
+    ModalWatcher boxes;
     {
         OptionsDialog form;
         form.FormCreate();
@@ -477,7 +484,7 @@ void TestOptionsForm::buttonsOnlyClose()
         QCOMPARE(form.Edit2->text(), QStringLiteral("typed-Secret5"));
         QVERIFY(!form.CheckBox1->isChecked());
     }
-    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(BoxTexts(boxes), QStringList());
     OptionsDialog again;
     again.FormCreate();
     QCOMPARE(again.Edit1->text(), QStringLiteral("me"));
@@ -599,22 +606,23 @@ void TestOptionsForm::childWithoutStore()
 {
     if (!m_child)
         QSKIP("runs only as the child process of noStoreReachable");
-    BoxCatcher boxes;
+    ModalWatcher boxes;
     {
         OptionsDialog form;
         form.FormCreate();
         QCOMPARE(form.Edit2->text(), qEnvironmentVariable("LM_OPTIONS_CHILD_EXPECT"));
         form.show();
         form.Edit2->setText(TypedInChild);
+        boxes.Reject();
         QTest::mouseClick(form.Button2, Qt::LeftButton);
         QVERIFY(!form.isVisible());
-        QCOMPARE(boxes.texts, QStringList{TOptionsF::PasswordNotSavedText()});
+        QCOMPARE(BoxTexts(boxes), QStringList{TOptionsF::PasswordNotSavedText()});
         form.show();
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         QCOMPARE(form.Edit2->text(), TypedInChild);
     }
     // Told once; the exit wrote the other values without an error box.
-    QCOMPARE(boxes.texts, QStringList{TOptionsF::PasswordNotSavedText()});
+    QCOMPARE(BoxTexts(boxes), QStringList{TOptionsF::PasswordNotSavedText()});
 }
 
 QTEST_MAIN(TestOptionsForm)

@@ -6,6 +6,7 @@
 #include "app/Program.h"
 #include "options/OptionsForm.h"
 #include "options/UserOptions.h"
+#include "tests/common/ModalWatcher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
-#include <QTimer>
 
 class TestOptionsStartup : public QObject
 {
@@ -50,17 +50,15 @@ void TestOptionsStartup::createdLastWithTheStoredOptions()
 
         QVERIFY(Form1->N39->isEnabled());
         bool shownModally = false;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &poll, [&] {
-            if (QApplication::activeModalWidget() != OptionsF)
-                return;
-            shownModally = OptionsF->focusWidget() == OptionsF->Edit1;
+        ModalWatcher watcher;
+        watcher.Expect<TOptionsF>([&](TOptionsF *options) {
+            shownModally = options == OptionsF && OptionsF->focusWidget() == OptionsF->Edit1;
             OptionsF->Edit1->setText(QStringLiteral("changed"));
             QTest::mouseClick(OptionsF->Button1, Qt::LeftButton);
         });
-        poll.start(10);
         Form1->N39->trigger();
         QVERIFY(shownModally);
+        QVERIFY(watcher.Unexpected().isEmpty());
     }
     QVERIFY(OptionsF == nullptr);
     QSettings settings(file, QSettings::IniFormat);

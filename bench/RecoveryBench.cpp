@@ -1,0 +1,110 @@
+// Recovery copies against typing: the keystroke on the generated 20 MB page
+// with the page keeper on and off, measured side by side in one run, and the
+// time from the last keystroke to the copy being on disk.
+//
+//   bench_recovery [rounds]
+#include "app/PageDocument.h"
+#include "app/PageKeeper.h"
+#include "app/RecoveryStore.h"
+#include "bench/BenchCommon.h"
+#include "bench/PageGenerator.h"
+#include "editor/Memo.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int PageLines = 200000;
+constexpr int KeysPerBurst = 60;
+
+struct Editor
+{
+    Editor(const QString &page, const QString &recoveryFolder)
+    {
+        memo.resize(800, 600);
+        memo.show();
+        (void)QTest::qWaitForWindowExposed(&memo);
+        document.Restore(page, QString(), FileStamp());
+        document.SetModified(true);
+        if (!recoveryFolder.isEmpty())
+            keeper = std::make_unique<TPageKeeper>(document, &memo, recoveryFolder);
+        // The caret in the middle of the page, as an author edits it.
+        QTextCursor cursor(memo.document()->findBlockByNumber(PageLines / 2));
+        memo.setTextCursor(cursor);
+        memo.ensureCursorVisible();
+        QCoreApplication::processEvents();
+    }
+
+    // Processor time of a burst of typed keys, each one painted.
+    double TypeBurst()
+    {
+        const double start = ProcessorMs();
+        for (int i = 0; i < KeysPerBurst; ++i) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QCoreApplication::sendEvent(&memo, &press);
+            QCoreApplication::processEvents();
+        }
+        return (ProcessorMs() - start) / KeysPerBurst;
+    }
+
+    TMemo memo;
+    TPageDocument document{memo.document()};
+    std::unique_ptr<TPageKeeper> keeper;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    QTemporaryDir dir;
+    const QString page = GeneratePage(PageLines);
+    std::printf("page: %lld characters, %d lines\n", qlonglong(page.size()), PageLines);
+
+    Editor off(page, QString());
+    Editor on(page, dir.filePath(QStringLiteral("Recovery")));
+
+    std::vector<double> offKeys, onKeys, ratios, toDisk;
+    for (int round = 0; round < rounds; ++round) {
+        const double a = off.TypeBurst();
+        const double b = on.TypeBurst();
+        offKeys.push_back(a);
+        onKeys.push_back(b);
+        ratios.push_back(b / a);
+
+        // The last key typed; the copy follows a moment later.
+        const QString path = on.keeper->Store().OwnCopyPath();
+        const QDateTime before = QFileInfo(path).lastModified();
+        QElapsedTimer wait;
+        wait.start();
+        while (QFileInfo(path).lastModified() == before && wait.elapsed() < 10000)
+            QTest::qWait(5);
+        toDisk.push_back(double(wait.elapsed()));
+    }
+    // What a copy costs: the snapshot on the window's thread, the write on
+    // the worker.
+    const double snapshot = FastestMs(rounds, [&] { (void)on.document.Text(); });
+    RecoveryCopy copy;
+    copy.text = on.document.Text();
+    const double write = FastestMs(rounds, [&] { TRecoveryStore::Write(dir.filePath(QStringLiteral("bench.lmr")), copy); });
+    std::printf("keystroke, recovery off: %.3f ms, on: %.3f ms (median of %d bursts of %d keys)\n",
+                Median(offKeys), Median(onKeys), rounds, KeysPerBurst);
+    std::printf("ratio on/off: %.2fx (goal 1.1x)\n", Median(ratios));
+    std::printf("last keystroke to copy on disk: %.0f ms (the copy waits %d ms after the last change)\n",
+                Median(toDisk), TPageKeeper::CopyDelayMs);
+    std::printf("one copy: the whole text at once would take %.1f ms of the window's thread (it is taken in slices of "
+                "at most 8 ms instead); writing it on the worker %.1f ms (processor time)\n",
+                snapshot, write);
+    return 0;
+}
