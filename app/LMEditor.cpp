@@ -1,10 +1,12 @@
 #include "app/LMEditor.h"
 
+#include "app/EncodingBar.h"
 #include "app/Globals.h"
 #include "app/PageDocument.h"
 #include "app/PageKeeper.h"
 #include "app/SettingsFile.h"
 #include "browser/BrowserPage.h"
+#include "core/RecentFiles.h"
 #include "editor/FindReplace.h"
 #include "editor/Memo.h"
 #include "markup/MarkupLexer.h"
@@ -62,10 +64,12 @@ private:
 
 } // namespace
 
-TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(parent), m_addresses(addresses)
+TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent)
+    : QMainWindow(parent), m_addresses(addresses), m_recentFiles(new TRecentFiles(MaxRecentFiles, this))
 {
     setFont(TahomaFont(11));
     resize(694, 544);
+    setAcceptDrops(true);
     CreateControls();
     CreateMenus();
 
@@ -73,6 +77,11 @@ TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(pa
     ProductFolders::Prepare();
     m_document = new TPageDocument(Memo1->document(), this);
     connect(m_document, &TPageDocument::FileNameChanged, this, &TForm1::DocumentFileNameChanged);
+    connect(m_document, &TPageDocument::Loaded, this, &TForm1::DocumentLoaded);
+    connect(m_document, &TPageDocument::Saved, this, &TForm1::DocumentSaved);
+    connect(m_recentFiles, &TRecentFiles::Changed, this, &TForm1::RecentFilesChanged);
+    connect(EncodingBar1, &TEncodingBar::ReinterpretRequested, this,
+            [this] { RunCommand([this] { EncodingBar1ReinterpretRequested(); }); });
     m_keeper = new TPageKeeper(*m_document, this, TRecoveryStore::DefaultFolder(), this);
     DocumentFileNameChanged();
     JvFindReplace1 = new TFindReplaceDialog(Memo1, TFindReplaceDialog::Kind::Find, this);
@@ -93,6 +102,7 @@ TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(pa
     connect(&m_settingsTimer, &QTimer::timeout, this, &TForm1::SettingsTimerTimeout);
     for (QAction *action : {WordWrap1, readonly1, browser1, visstbar1, N3})
         connect(action, &QAction::triggered, &m_settingsTimer, qOverload<>(&QTimer::start));
+    connect(m_recentFiles, &TRecentFiles::Changed, &m_settingsTimer, qOverload<>(&QTimer::start));
 }
 
 TForm1::~TForm1()
@@ -121,6 +131,8 @@ void TForm1::CreateControls()
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *editorLayout = new QVBoxLayout(TabSheet2);
     editorLayout->setContentsMargins(0, 0, 0, 0);
+    EncodingBar1 = new TEncodingBar(TabSheet2);
+    editorLayout->addWidget(EncodingBar1);
     editorLayout->addWidget(Memo1);
 
     TabSheet3 = new QWidget;
@@ -178,6 +190,9 @@ void TForm1::CreateMenus()
          ThemeIcon(QStringLiteral("document-save"), S::SP_DialogSaveButton));
     item(file, saveas1, QStringLiteral("Сохранить как..."), {}, &TForm1::saveas1Click,
          ThemeIcon(QStringLiteral("document-save-as"), S::SP_DialogSaveButton));
+    recent1 = file->addMenu(QIcon::fromTheme(QStringLiteral("document-open-recent")), QStringLiteral("Последние файлы"));
+    item(recent1, clearrecent1, QStringLiteral("Очистить список"), {}, &TForm1::clearrecent1Click,
+         QIcon::fromTheme(QStringLiteral("edit-clear-history")));
     file->addSeparator();
     item(file, N25, QStringLiteral("Преобразовать..."), QKeySequence(Qt::Key_F2), &TForm1::N25Click);
     file->addSeparator();
@@ -283,6 +298,9 @@ void TForm1::showEvent(QShowEvent *event)
     if (!m_browserStartApplied) {
         m_browserStartApplied = true;
         BrowserPage1->ApplyStartPageRule();
+        // The page asked for on the command line first, then what a run
+        // that ended without saving left (offered over it).
+        QTimer::singleShot(0, this, &TForm1::OpenStartFiles);
         // Once the window is up: what a run that ended without saving left.
         QTimer::singleShot(0, m_keeper, &TPageKeeper::OfferRecovery);
     }
@@ -385,6 +403,9 @@ void TForm1::ReadSettings()
     ApplyDisplayFlags();
 
     Memo1->setFont(MemoFont(s.fontName, s.fontSize));
+    m_lastFolder = s.lastFolder;
+    m_recentFiles->SetFiles(s.recentFiles);
+    RecentFilesChanged();
 }
 
 void TForm1::ApplyDisplayFlags()
@@ -437,5 +458,7 @@ void TForm1::FormDestroy()
     const QFont font = Memo1->font();
     s.fontName = font.families().value(0, font.family());
     s.fontSize = font.pointSize() > 0 ? font.pointSize() : EditorSettings{}.fontSize;
+    s.lastFolder = m_lastFolder;
+    s.recentFiles = m_recentFiles->Files();
     SettingsFile::Write(ProductFolders::SettingsFile(), s);
 }

@@ -19,10 +19,12 @@ class QMenu;
 class QTabWidget;
 class TBrowserPage;
 struct TDocumentResult;
+class TEncodingBar;
 class TFindReplaceDialog;
 class TMemo;
 class TPageDocument;
 class TPageKeeper;
+class TRecentFiles;
 
 class TForm1 : public QMainWindow
 {
@@ -45,6 +47,13 @@ public:
     // The page being edited: its name, modified state, loading and saving.
     TPageDocument &Document() const { return *m_document; }
     TPageKeeper &Keeper() const { return *m_keeper; }
+    // The pages last opened or saved, shown under "Последние файлы".
+    TRecentFiles &RecentFiles() const { return *m_recentFiles; }
+
+    // The files named on the command line: the first is opened once the
+    // window is shown (an absent one becomes a new page of that name), the
+    // others are named in a message, since the editor holds one page.
+    void SetStartFiles(const QStringList &paths);
 
     // Answers the open and save dialogs instead of showing them (tests and
     // benchmarks): the chosen full path, or empty for a cancelled dialog.
@@ -59,6 +68,11 @@ protected:
     void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Local files dropped anywhere on the window open; the memo leaves them
+    // to the window and takes dropped text itself.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
     // The open and save dialogs (or the answer set in their place): the
     // chosen full path, or empty when the user cancels.
@@ -73,6 +87,7 @@ private slots:
     void open1Click();
     void save1Click();
     void saveas1Click();
+    void clearrecent1Click();
     void N25Click();
     void close1Click();
     // Правка
@@ -114,6 +129,11 @@ private slots:
     void about1Click();
 
     void DocumentFileNameChanged();
+    void DocumentLoaded(const QString &fileName);
+    void DocumentSaved(const QString &fileName);
+    void RecentFilesChanged();
+    void OpenStartFiles();
+    void EncodingBar1ReinterpretRequested();
     void Memo1CaretMoved(int line, int column);
 
 private:
@@ -127,6 +147,17 @@ private:
     bool SaveDocument();
     bool SaveDocumentAs();
     bool ShowResult(const TDocumentResult &result);
+    // Loads the page file at path into the memo, the failure shown.
+    bool LoadPage(const QString &path);
+    // Opens the page file at path, after the save question (LMEditorFiles.cpp).
+    bool OpenPage(const QString &path);
+    // Opens the first of paths; names the others in a message.
+    void OpenFiles(const QStringList &paths);
+    // Names the files after the first in a message, when there are any.
+    void TellNotOpened(const QStringList &paths);
+    void OpenRecentFile(const QString &path);
+    // The folder the open dialog starts in, and save as for an untitled page.
+    QString StartFolder() const;
     // Puts a dialog's construct in place of the selection; nothing when the
     // dialog was cancelled.
     void InsertConstruct(const std::optional<QString> &construct);
@@ -138,6 +169,9 @@ private:
     // Writes the settings file a moment after the user changed something.
     QTimer m_settingsTimer;
     bool m_settingsFailureShown = false;
+    TRecentFiles *m_recentFiles = nullptr;
+    QString m_lastFolder;
+    QStringList m_startFiles;
     TColor m_lastTextColor = clBlack;
     bool m_browserStartApplied = false;
 
@@ -152,6 +186,7 @@ public:
     std::array<QLabel *, 4> StatusPanels{};
     QMenu *PopupMenu1 = nullptr;
     TBrowserPage *BrowserPage1 = nullptr; // on TabSheet3
+    TEncodingBar *EncodingBar1 = nullptr; // on TabSheet2, above the memo
     // The find and the replace dialog, bound to the memo.
     TFindReplaceDialog *JvFindReplace1 = nullptr;
     TFindReplaceDialog *JvFindReplace2 = nullptr;
@@ -159,6 +194,10 @@ public:
     // Main menu items.
     QAction *new1 = nullptr, *N41 = nullptr, *open1 = nullptr, *save1 = nullptr, *saveas1 = nullptr,
             *N25 = nullptr, *close1 = nullptr;
+    // "Последние файлы": an item per page (RecentFilesChanged makes them),
+    // then "Очистить список".
+    QMenu *recent1 = nullptr;
+    QAction *clearrecent1 = nullptr;
     QAction *undo1 = nullptr, *cut1 = nullptr, *copy1 = nullptr, *paste1 = nullptr, *delete1 = nullptr,
             *find1 = nullptr, *findnext1 = nullptr, *replace1 = nullptr, *N5 = nullptr, *clear1 = nullptr,
             *selectall1 = nullptr, *N34 = nullptr;

@@ -2,6 +2,7 @@
 // commands, find and replace, repaint, and the one-line conversion.
 #include "app/LMEditor.h"
 
+#include "app/EncodingBar.h"
 #include "app/Globals.h"
 #include "app/PageDocument.h"
 #include "app/PageKeeper.h"
@@ -51,8 +52,7 @@ QString TForm1::AskOpenFileName()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(PageFileFilters());
-    if (!m_document->IsUntitled())
-        dialog.setDirectory(QFileInfo(m_document->FileName()).absolutePath());
+    dialog.setDirectory(StartFolder());
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
@@ -67,7 +67,10 @@ QString TForm1::AskSaveFileName()
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(PageFileFilters());
     dialog.setDefaultSuffix(QStringLiteral("lm"));
-    if (!m_document->IsUntitled())
+    // A named page is proposed under its own name, in its own folder.
+    if (m_document->IsUntitled())
+        dialog.setDirectory(StartFolder());
+    else
         dialog.selectFile(m_document->FileName());
     if (dialog.exec() != QDialog::Accepted)
         return {};
@@ -78,6 +81,8 @@ void TForm1::DocumentFileNameChanged()
 {
     setWindowTitle(m_document->ShownName() + QStringLiteral(" - ") + ApplicationTitle());
     StatusPanels[0]->setText(m_document->FileName());
+    // About the page that was there; a load that calls for it shows it again.
+    EncodingBar1->hide();
 }
 
 // Shows what a load or save came to; true when it was done. A character
@@ -165,12 +170,18 @@ void TForm1::open1Click()
     if (!MaybeSave())
         return;
     const QString path = AskOpenFileName();
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        LoadPage(path);
+}
+
+bool TForm1::LoadPage(const QString &path)
+{
     const auto busy = BusyCursor();
     // A large page loads in parts behind a progress window.
-    if (ShowResult(m_document->Load(path, LoadProgress(this, QFileInfo(path).fileName()))))
-        Memo1->moveCursor(QTextCursor::Start);
+    if (!ShowResult(m_document->Load(path, LoadProgress(this, QFileInfo(path).fileName()))))
+        return false;
+    Memo1->moveCursor(QTextCursor::Start);
+    return true;
 }
 
 void TForm1::save1Click()

@@ -90,7 +90,16 @@ void TPageDocument::New()
     m_text->setModified(false);
     m_stamp = {};
     m_contentHash.reset();
+    m_fileEncoding = PageEncoding::Cp1251;
+    m_expectAbsent = false;
     SetFileName(UntitledName());
+}
+
+void TPageDocument::NewNamed(const QString &path)
+{
+    New();
+    m_expectAbsent = true;
+    SetFileName(QFileInfo(path).absoluteFilePath());
 }
 
 TDocumentResult TPageDocument::Load(const QString &path, const Progress &progress)
@@ -118,6 +127,7 @@ TDocumentResult TPageDocument::Load(const QString &path, const Progress &progres
     file.close();
     const QString text = PageFileText(bytes);
     const size_t hash = qHash(bytes, 0);
+    const PageEncoding encoding = GuessPageEncoding(bytes);
     bytes.clear(); // a large page need not be held twice while it loads
 
     SetText(text, progress);
@@ -125,6 +135,48 @@ TDocumentResult TPageDocument::Load(const QString &path, const Progress &progres
     SetFileName(QFileInfo(path).absoluteFilePath());
     m_stamp = FileStamp::Of(m_fileName);
     m_contentHash = hash;
+    m_fileEncoding = encoding;
+    m_expectAbsent = false;
+    emit Loaded(m_fileName);
+    return {};
+}
+
+std::optional<QByteArray> TPageDocument::ReadLoadedBytes(TDocumentResult &result) const
+{
+    const auto failure = [this, &result](const QString &reason) {
+        result = Failed(QStringLiteral("Не удалось прочитать файл «%1» заново.\n%2")
+                            .arg(QDir::toNativeSeparators(m_fileName), reason));
+        return std::nullopt;
+    };
+    const FileStamp now = FileStamp::Of(m_fileName);
+    if (IsUntitled() || !m_contentHash || !m_stamp.IsValid() || !now.exists || !m_stamp.SameAs(now))
+        return failure(QStringLiteral("Файл изменён, перемещён или удалён после того, как был открыт."));
+    // Only a regular file: a pipe or device put in its place would block or
+    // never end.
+    if (!QFileInfo(m_fileName).isFile())
+        return failure(QStringLiteral("Это не обычный файл."));
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(file.errorString());
+    QByteArray bytes = file.read(now.size + 1);
+    if (file.error() != QFileDevice::NoError)
+        return failure(file.errorString());
+    if (bytes.size() != now.size || qHash(bytes, 0) != *m_contentHash)
+        return failure(QStringLiteral("Файл изменён после того, как был открыт."));
+    return bytes;
+}
+
+TDocumentResult TPageDocument::ReinterpretAsUtf8(const Progress &progress)
+{
+    TDocumentResult result;
+    std::optional<QByteArray> bytes = ReadLoadedBytes(result);
+    if (!bytes)
+        return result;
+    const QString text = Utf8PageText(*bytes);
+    bytes.reset();
+    SetText(text, progress);
+    // What is on disk is still the file as it was: only a save changes it.
+    m_text->setModified(true);
     return {};
 }
 
@@ -154,6 +206,8 @@ void TPageDocument::Restore(const QString &text, const QString &fileName, const 
     SetText(text, progress);
     m_stamp = base;
     m_contentHash.reset();
+    m_fileEncoding = PageEncoding::Cp1251;
+    m_expectAbsent = false;
     SetFileName(fileName.isEmpty() ? UntitledName() : fileName);
     // Set after the text: the text is what the user had not saved yet.
     m_text->setModified(true);
@@ -161,6 +215,8 @@ void TPageDocument::Restore(const QString &text, const QString &fileName, const 
 
 TDiskChange TPageDocument::CheckDisk()
 {
+    if (!IsUntitled() && m_expectAbsent)
+        return QFileInfo::exists(m_fileName) ? TDiskChange::Changed : TDiskChange::None;
     if (IsUntitled() || !m_stamp.IsValid())
         return TDiskChange::None;
     const FileStamp now = FileStamp::Of(m_fileName);
@@ -186,6 +242,7 @@ void TPageDocument::KeepTextOverDisk()
 {
     m_stamp = FileStamp::Of(m_fileName);
     m_contentHash.reset();
+    m_expectAbsent = false;
     m_text->setModified(true);
 }
 
@@ -199,14 +256,19 @@ TDocumentResult TPageDocument::Save(bool overwriteChanged)
                              .arg(QDir::toNativeSeparators(m_fileName));
         return result;
     }
-    return Write(m_fileName);
+    TDocumentResult result = Write(m_fileName);
+    if (result.Done())
+        emit Saved(m_fileName);
+    return result;
 }
 
 TDocumentResult TPageDocument::SaveAs(const QString &path)
 {
     TDocumentResult result = Write(path);
-    if (result.Done())
+    if (result.Done()) {
         SetFileName(QFileInfo(path).absoluteFilePath());
+        emit Saved(m_fileName);
+    }
     return result;
 }
 
@@ -245,5 +307,7 @@ TDocumentResult TPageDocument::Write(const QString &path)
     m_text->setModified(false);
     m_stamp = FileStamp::Of(path);
     m_contentHash = qHash(bytes, 0);
+    m_fileEncoding = PageEncoding::Cp1251;
+    m_expectAbsent = false;
     return {};
 }

@@ -4,6 +4,7 @@
 // that the main window shows.
 #pragma once
 
+#include "markup/PageEncoding.h"
 #include "platform/FileStamp.h"
 
 #include <QObject>
@@ -78,6 +79,10 @@ public:
 
     // An empty untitled page, unmodified, with a fresh undo history.
     void New();
+    // An empty page named path, for a file that does not exist yet: a save
+    // writes it there without asking for a name, but does not replace a
+    // file that another program has made there meanwhile.
+    void NewNamed(const QString &path);
 
     // Replaces the text with the page file at path and takes its name; the
     // undo history starts afresh. From a few megabytes on the text goes in
@@ -91,6 +96,16 @@ public:
     // Writes the text to path and takes its name.
     TDocumentResult SaveAs(const QString &path);
 
+    // The encoding the file's bytes appear to be in, as the last load found
+    // it (GuessPageEncoding); Cp1251 for a page not loaded from a file or
+    // written since.
+    PageEncoding FileEncoding() const { return m_fileEncoding; }
+    // Reads the file again and takes its bytes as UTF-8 (Utf8PageText): the
+    // text is replaced, counts as unsaved, and is written as Windows-1251 by
+    // the next save. Fails, changing nothing, when the file is no longer the
+    // one loaded or is not a regular file.
+    TDocumentResult ReinterpretAsUtf8(const Progress &progress = {});
+
     // Puts back a text recovered after a crash: an unsaved page with its
     // file name (empty for an untitled page), based on the file as it was
     // then, so a save still notices a change made on disk since.
@@ -103,9 +118,16 @@ public:
 signals:
     void FileNameChanged(const QString &fileName);
     void ModifiedChanged(bool modified);
+    // A file's text replaced the page (Load), or the text went to a file
+    // (Save, SaveAs); fileName is the full path.
+    void Loaded(const QString &fileName);
+    void Saved(const QString &fileName);
 
 private:
     TDocumentResult Write(const QString &path);
+    // The bytes of the file as it was loaded, read again; nullopt (with the
+    // failure in result) when it is not the same file any more.
+    std::optional<QByteArray> ReadLoadedBytes(TDocumentResult &result) const;
     void SetText(const QString &text, const Progress &progress);
     void SetFileName(const QString &fileName);
 
@@ -115,4 +137,7 @@ private:
     // A hash of the bytes last read or written, to tell a touched file from
     // a changed one; unknown for a restored page.
     std::optional<size_t> m_contentHash;
+    PageEncoding m_fileEncoding = PageEncoding::Cp1251;
+    // Named by NewNamed and not written yet: a file appearing there is news.
+    bool m_expectAbsent = false;
 };

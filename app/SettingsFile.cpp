@@ -3,6 +3,7 @@
 #include "markup/ProfileInt.h"
 #include "platform/Failure.h"
 
+#include <QDir>
 #include <QSettings>
 
 #include <algorithm>
@@ -23,6 +24,10 @@ const QString WordWrapKey = QStringLiteral("WordWrap");
 const QString BrowserKey = QStringLiteral("Browser");
 const QString FontKey = QStringLiteral("Font");
 const QString SizeKey = QStringLiteral("Size");
+const QString LastFolderKey = QStringLiteral("LastFolder");
+// File1 is the newest.
+const QString RecentSection = QStringLiteral("RecentFiles");
+const QString RecentKey = QStringLiteral("File%1");
 // Read only: the program never writes these.
 const QString AddressesSection = QStringLiteral("Addresses");
 const QString SiteKey = QStringLiteral("Site");
@@ -85,6 +90,13 @@ EditorSettings Read(const QString &path)
     s.fontSize = ReadInt(ini, Key(SettingsSection, SizeKey), defaults.fontSize);
     if (s.fontSize < MinFontSize || s.fontSize > MaxFontSize)
         s.fontSize = defaults.fontSize;
+    if (const QString folder = Text(ini, Key(SettingsSection, LastFolderKey)); QDir::isAbsolutePath(folder))
+        s.lastFolder = folder;
+    for (int i = 1; i <= MaxRecentFiles; ++i) {
+        const QString file = Text(ini, Key(RecentSection, RecentKey.arg(i)));
+        if (QDir::isAbsolutePath(file) && !s.recentFiles.contains(file))
+            s.recentFiles.append(file);
+    }
     return s;
 }
 
@@ -118,6 +130,13 @@ void Write(const QString &path, const EditorSettings &s)
     ini.setValue(Key(SettingsSection, BrowserKey), BoolText(s.browser));
     ini.setValue(Key(SettingsSection, FontKey), s.fontName);
     ini.setValue(Key(SettingsSection, SizeKey), QString::number(s.fontSize));
+    // Written only once there is something to keep, so a first run's file
+    // holds just the keys above.
+    if (!s.lastFolder.isEmpty())
+        ini.setValue(Key(SettingsSection, LastFolderKey), s.lastFolder);
+    ini.remove(RecentSection);
+    for (int i = 0; i < std::min<int>(int(s.recentFiles.size()), MaxRecentFiles); ++i)
+        ini.setValue(Key(RecentSection, RecentKey.arg(i + 1)), s.recentFiles[i]);
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throw Failure(QStringLiteral("Unable to write to %1").arg(path));

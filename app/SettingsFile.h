@@ -7,6 +7,7 @@
 #include "platform/SiteAddresses.h"
 
 #include <QString>
+#include <QStringList>
 
 struct EditorSettings
 {
@@ -20,13 +21,22 @@ struct EditorSettings
     bool browser = true;
     QString fontName = QStringLiteral("Lucida Console");
     int fontSize = 10; // points
+    // The folder the open and save dialogs start in; empty before the first
+    // page is opened or saved.
+    QString lastFolder;
+    // Pages last opened or saved, newest first, full paths.
+    QStringList recentFiles;
 };
+
+// How many pages the recent list keeps.
+constexpr int MaxRecentFiles = 10;
 
 namespace SettingsFile {
 
 // Never fails: a missing file, key or unreadable value gives its default.
 // Width and height are at least 120 and 90; a font size outside 1 to 500
-// points gives the default.
+// points gives the default. The recent list keeps at most MaxRecentFiles
+// absolute paths, each once; the last folder must be absolute.
 EditorSettings Read(const QString &path);
 
 // The [Addresses] section: Site, MakerSite, MakerWap, HomePage and

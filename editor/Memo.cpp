@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMetaMethod>
+#include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -243,6 +244,32 @@ void TMemo::mouseReleaseEvent(QMouseEvent *event)
         QPlainTextEdit::mouseReleaseEvent(event);
     }
     CaretPositionReport();
+}
+
+namespace {
+
+bool HoldsLocalFiles(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
+}
+
+} // namespace
+
+void TMemo::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (HoldsLocalFiles(event->mimeData()))
+        return event->ignore();
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TMemo::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (HoldsLocalFiles(event->mimeData()))
+        return event->ignore();
+    QPlainTextEdit::dragMoveEvent(event);
 }
 
 void TMemo::InsertAtCaret(const QString &text)

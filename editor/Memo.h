@@ -57,6 +57,10 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Dropped local files are pages to open, not text: the memo leaves them
+    // to its window (Qt passes a refused drag on to the parent).
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
 
 private:
     struct CaretPlace

@@ -79,7 +79,8 @@ void TestMainWindow::mainMenu_data()
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("Файл") << 0 << "Файл"
                           << QStringList{"Создать страницу|Ctrl+N", "Создать ник...|", "Открыть|Ctrl+O",
-                                         "Сохранить|Ctrl+S", "Сохранить как...|", "-", "Преобразовать...|F2", "-",
+                                         "Сохранить|Ctrl+S", "Сохранить как...|", "Последние файлы|", "-",
+                                         "Преобразовать...|F2", "-",
                                          "Выход|Alt+F4"};
     QTest::newRow("Правка") << 1 << "Правка"
                             << QStringList{"Отменить|Ctrl+Z",

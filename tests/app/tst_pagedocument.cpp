@@ -18,6 +18,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(TDiskChange)
+Q_DECLARE_METATYPE(PageEncoding)
 
 namespace {
 
@@ -132,6 +133,13 @@ private slots:
     void saveNeverReplacesAChangedFile();
     void keepTextOverDisk();
     void restoredPage();
+    void namedNewPage();
+    void loadedAndSavedAnnounced();
+    void fileEncodingGuessedAtLoad_data();
+    void fileEncodingGuessedAtLoad();
+    void reinterpretAsUtf8();
+    void reinterpretRefused_data();
+    void reinterpretRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -450,6 +458,131 @@ void TestPageDocument::diskStampFollowsLoadAndSave()
     QCOMPARE(page.document.DiskStamp().modified, QFileInfo(path).lastModified());
     page.document.New();
     QVERIFY(!page.document.DiskStamp().IsValid());
+}
+
+// A page for a file not there yet: named, empty, unmodified; its save
+// writes there, but a file made there meanwhile by another program is news.
+void TestPageDocument::namedNewPage()
+{
+    const QString path = Path(QStringLiteral("новая.lm"));
+    Page page;
+    page.SetText(QStringLiteral("old"));
+    page.document.NewNamed(path);
+    QCOMPARE(page.document.FileName(), path);
+    QVERIFY(!page.document.IsUntitled());
+    QVERIFY(!page.document.IsModified());
+    QCOMPARE(page.document.Text(), QString());
+    QCOMPARE(page.document.CheckDisk(), TDiskChange::None);
+    page.SetText(QStringLiteral("абв"));
+    QVERIFY(page.document.Save().Done());
+    QCOMPARE(ReadBytes(path), QByteArray("\xe0\xe1\xe2"));
+
+    const QString other = Path(QStringLiteral("other.lm"));
+    page.document.NewNamed(other);
+    page.SetText(QStringLiteral("mine"));
+    WriteBytes(other, "theirs");
+    QCOMPARE(page.document.CheckDisk(), TDiskChange::Changed);
+    QCOMPARE(page.document.Save().status, TDocumentResult::Status::ChangedOnDisk);
+    QCOMPARE(ReadBytes(other), QByteArray("theirs"));
+    QVERIFY(page.document.Save(true).Done());
+    QCOMPARE(ReadBytes(other), QByteArray("mine"));
+}
+
+void TestPageDocument::loadedAndSavedAnnounced()
+{
+    const QString path = Path(QStringLiteral("a.lm"));
+    const QString other = Path(QStringLiteral("b.lm"));
+    WriteBytes(path, "a");
+    Page page;
+    QSignalSpy loaded(&page.document, &TPageDocument::Loaded);
+    QSignalSpy saved(&page.document, &TPageDocument::Saved);
+    QVERIFY(!page.document.Load(Path(QStringLiteral("missing.lm"))).Done());
+    QVERIFY(page.document.Load(path).Done());
+    QVERIFY(page.document.Save().Done());
+    QVERIFY(page.document.SaveAs(other).Done());
+    page.SetText(QStringLiteral("日"));
+    QVERIFY(!page.document.Save().Done());
+    page.document.Restore(QStringLiteral("r"), path, {});
+    page.document.New();
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(loaded[0][0].toString(), path);
+    QCOMPARE(saved.size(), 2);
+    QCOMPARE(saved[0][0].toString(), path);
+    QCOMPARE(saved[1][0].toString(), other);
+}
+
+void TestPageDocument::fileEncodingGuessedAtLoad_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<PageEncoding>("encoding");
+    QTest::newRow("Russian in Windows-1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2 ^br^") << PageEncoding::Cp1251;
+    QTest::newRow("Russian in UTF-8") << QByteArray("Привет ^br^") << PageEncoding::Utf8;
+    QTest::newRow("ASCII only") << QByteArray("^br^ hello") << PageEncoding::Cp1251;
+}
+
+void TestPageDocument::fileEncodingGuessedAtLoad()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(PageEncoding, encoding);
+    const QString path = Path(QStringLiteral("p.lm"));
+    WriteBytes(path, bytes);
+    Page page;
+    QVERIFY(page.document.Load(path).Done());
+    QCOMPARE(page.document.FileEncoding(), encoding);
+    // Written by the editor, the file is Windows-1251 whatever it was.
+    QVERIFY(page.document.Save().Done());
+    QCOMPARE(page.document.FileEncoding(), PageEncoding::Cp1251);
+}
+
+// The text becomes the file read as UTF-8, unsaved; the disk keeps the file
+// until a save writes the text as Windows-1251.
+void TestPageDocument::reinterpretAsUtf8()
+{
+    const QString path = Path(QStringLiteral("utf8.lm"));
+    const QByteArray utf8 = QByteArray("\xef\xbb\xbfПривет\r\n^br^ мир");
+    WriteBytes(path, utf8);
+    Page page;
+    QVERIFY(page.document.Load(path).Done());
+    QVERIFY(page.document.Text() != QStringLiteral("Привет\n^br^ мир"));
+    QVERIFY(page.document.ReinterpretAsUtf8().Done());
+    QCOMPARE(page.document.Text(), QStringLiteral("Привет\n^br^ мир"));
+    QVERIFY(page.document.IsModified());
+    QCOMPARE(ReadBytes(path), utf8);
+    QCOMPARE(page.document.CheckDisk(), TDiskChange::None);
+    QVERIFY(page.document.Save().Done());
+    QCOMPARE(ReadBytes(path), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n^br^ \xec\xe8\xf0"));
+}
+
+void TestPageDocument::reinterpretRefused_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("file changed") << QStringLiteral("changed");
+    QTest::newRow("file removed") << QStringLiteral("removed");
+    QTest::newRow("a pipe in its place") << QStringLiteral("pipe");
+    QTest::newRow("page never loaded") << QStringLiteral("untitled");
+}
+
+void TestPageDocument::reinterpretRefused()
+{
+    QFETCH(QString, meanwhile);
+    const QString path = Path(QStringLiteral("utf8.lm"));
+    WriteBytes(path, "Привет");
+    Page page;
+    if (meanwhile != QStringLiteral("untitled"))
+        QVERIFY(page.document.Load(path).Done());
+    const QString before = page.document.Text();
+    if (meanwhile == QStringLiteral("changed")) {
+        WriteBytes(path, "Пока, мир");
+    } else if (meanwhile != QStringLiteral("untitled")) {
+        QVERIFY(QFile::remove(path));
+        if (meanwhile == QStringLiteral("pipe"))
+            QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {path}), 0);
+    }
+    const TDocumentResult result = page.document.ReinterpretAsUtf8();
+    QCOMPARE(result.status, TDocumentResult::Status::Failed);
+    QVERIFY2(result.message.startsWith(QStringLiteral("Не удалось прочитать файл")), qPrintable(result.message));
+    QCOMPARE(page.document.Text(), before);
+    QVERIFY(!page.document.IsModified());
 }
 
 QTEST_MAIN(TestPageDocument)

@@ -27,6 +27,9 @@ private slots:
     void addressesOverrideDefaults();
     void valuesClampedWhereRead_data();
     void valuesClampedWhereRead();
+    void recentFilesAndFolderRoundTrip();
+    void recentFilesSectionRead_data();
+    void recentFilesSectionRead();
 
 private:
     QString WriteIni(const QByteArray &content);
@@ -124,6 +127,54 @@ void TestSettingsFile::roundTrip()
     QCOMPARE(r.browser, s.browser);
     QCOMPARE(r.fontName, s.fontName);
     QCOMPARE(r.fontSize, s.fontSize);
+}
+
+// Paths that INI syntax would otherwise split or swallow come back whole;
+// a shorter list written later leaves no older entries behind.
+void TestSettingsFile::recentFilesAndFolderRoundTrip()
+{
+    EditorSettings s;
+    s.lastFolder = QStringLiteral("/home/анна/страницы; новые");
+    s.recentFiles = {QStringLiteral("/p/a,b.lm"), QStringLiteral("/p/\"кавычки\" = да.lm"),
+                     QStringLiteral("/p/#3 [x].lm"), QStringLiteral("/p/ пробел .lm")};
+    const QString path = m_dir.filePath(QStringLiteral("recent.ini"));
+    SettingsFile::Write(path, s);
+    EditorSettings r = SettingsFile::Read(path);
+    QCOMPARE(r.lastFolder, s.lastFolder);
+    QCOMPARE(r.recentFiles, s.recentFiles);
+
+    s.recentFiles = {QStringLiteral("/p/only.lm")};
+    SettingsFile::Write(path, s);
+    r = SettingsFile::Read(path);
+    QCOMPARE(r.recentFiles, s.recentFiles);
+}
+
+void TestSettingsFile::recentFilesSectionRead_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("no section, no folder") << QByteArray("[Settings]\nSize=12\n") << QStringList() << QString();
+    QTest::newRow("newest first, a gap skipped")
+        << QByteArray("[RecentFiles]\nFile1=/a.lm\nFile3=/c.lm\nFile2=/b.lm\nFile5=/e.lm\n")
+        << QStringList{"/a.lm", "/b.lm", "/c.lm", "/e.lm"} << QString();
+    QTest::newRow("relative paths and duplicates left out")
+        << QByteArray("[RecentFiles]\nFile1=page.lm\nFile2=/a.lm\nFile3=/a.lm\nFile4=\n[Settings]\nLastFolder=rel\n")
+        << QStringList{"/a.lm"} << QString();
+    QTest::newRow("only ten kept")
+        << QByteArray("[RecentFiles]\nFile1=/1\nFile2=/2\nFile3=/3\nFile4=/4\nFile5=/5\nFile6=/6\nFile7=/7\n"
+                      "File8=/8\nFile9=/9\nFile10=/10\nFile11=/11\n[Settings]\nLastFolder=/home/u\n")
+        << QStringList{"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9", "/10"} << QStringLiteral("/home/u");
+}
+
+void TestSettingsFile::recentFilesSectionRead()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, files);
+    QFETCH(QString, folder);
+    const EditorSettings s = SettingsFile::Read(WriteIni(content));
+    QCOMPARE(s.recentFiles, files);
+    QCOMPARE(s.lastFolder, folder);
 }
 
 void TestSettingsFile::writesBooleansAsDigits()

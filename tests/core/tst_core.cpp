@@ -1,6 +1,7 @@
 // The windows' logic that needs no window: the user's options model and the
 // personal-page address with its masking. No widget, no web engine.
 #include "core/PersonalAddress.h"
+#include "core/RecentFiles.h"
 #include "core/UserOptionsModel.h"
 
 #include <QSignalSpy>
@@ -19,6 +20,8 @@ class TestCore : public QObject
 private slots:
     void optionsDefaults();
     void optionsAnnounceOnlyChanges();
+    void recentFiles_data();
+    void recentFiles();
 
     void personalAddress_data();
     void personalAddress();
@@ -69,6 +72,52 @@ void TestCore::optionsAnnounceOnlyChanges()
     QCOMPARE(options.Password(), QStringLiteral("secret"));
     QVERIFY(!options.Images());
     QVERIFY(options.RefreshBrowser());
+}
+
+// Each step is an operation ("+path", "-path", "clear", "set a,b,...") and
+// the list it leaves, with whether Changed was announced.
+void TestCore::recentFiles_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("lists");
+    QTest::addColumn<QList<bool>>("announced");
+    QTest::newRow("newest first")
+        << QStringList{"+/a", "+/b", "+/c"} << QStringList{"/a", "/b,/a", "/c,/b,/a"} << QList<bool>{true, true, true};
+    QTest::newRow("a page opened again moves to the top")
+        << QStringList{"+/a", "+/b", "+/a"} << QStringList{"/a", "/b,/a", "/a,/b"} << QList<bool>{true, true, true};
+    QTest::newRow("the newest again changes nothing")
+        << QStringList{"+/a", "+/a"} << QStringList{"/a", "/a"} << QList<bool>{true, false};
+    QTest::newRow("the oldest falls off past the limit")
+        << QStringList{"+/1", "+/2", "+/3", "+/4"} << QStringList{"/1", "/2,/1", "/3,/2,/1", "/4,/3,/2"}
+        << QList<bool>{true, true, true, true};
+    QTest::newRow("remove and clear")
+        << QStringList{"+/a", "+/b", "-/a", "-/x", "clear", "clear"} << QStringList{"/a", "/b,/a", "/b", "/b", "", ""}
+        << QList<bool>{true, true, true, false, true, false};
+    QTest::newRow("a stored list is cut and deduplicated")
+        << QStringList{"set /a,/b,/a,/c,/d"} << QStringList{"/a,/b,/c"} << QList<bool>{true};
+}
+
+void TestCore::recentFiles()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, lists);
+    QFETCH(QList<bool>, announced);
+    TRecentFiles recent(3);
+    QSignalSpy changed(&recent, &TRecentFiles::Changed);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QString &step = steps[i];
+        changed.clear();
+        if (step.startsWith(u'+'))
+            recent.Add(step.mid(1));
+        else if (step.startsWith(u'-'))
+            recent.Remove(step.mid(1));
+        else if (step == QStringLiteral("clear"))
+            recent.Clear();
+        else
+            recent.SetFiles(step.mid(4).split(u','));
+        QCOMPARE(recent.Files().join(u','), lists[i]);
+        QCOMPARE(changed.size(), announced[i] ? 1 : 0);
+    }
 }
 
 void TestCore::personalAddress_data()

@@ -385,14 +385,15 @@ class Editor:
         return subprocess.run(list(command), env=self.env, check=check, capture_output=True, text=True,
                               timeout=30).stdout
 
-    def start(self, watch_splash=False):
-        """Starts the editor and waits for its main window. With watch_splash,
-        returns the geometry of the window shown and gone before the main
-        window (None when there was none)."""
+    def start(self, watch_splash=False, args=()):
+        """Starts the editor with args and waits for its main window. With
+        watch_splash, returns the geometry of the window shown and gone before
+        the main window (None when there was none)."""
         watch = RootWatch(self.env) if watch_splash else None
         try:
             with open(self.log, "ab") as log:
-                self.process = subprocess.Popen([ARGS.binary], env=self.env, stdout=log, stderr=subprocess.STDOUT)
+                self.process = subprocess.Popen([ARGS.binary, *args], env=self.env, stdout=log,
+                                                stderr=subprocess.STDOUT)
 
             def main_window():
                 if self.process.poll() is not None:
@@ -532,6 +533,9 @@ class Editor:
                     titles.append(wx + (start + i - gap) // 2)
                     start, gap = None, 0
         return titles
+
+    def wait_title(self, title):
+        wait_until(lambda: self.title() == title, what=f"the caption {title!r}")
 
     def menu(self, index, downs):
         """Opens the index-th menu of the bar with the mouse and runs its
@@ -853,10 +857,92 @@ class NickOptionsAndBrowser(EditorTestCase):
         return wait_until(find, what="the browser toolbar")
 
 
+class PagesFromAnywhere(EditorTestCase):
+    """A page named on the command line, a file dropped from another
+    program, and the recent files across runs."""
+
+    def page(self, name, text):
+        path = os.path.join(self.home, name)
+        with open(path, "wb") as f:
+            f.write(text.encode("cp1251"))
+        return path
+
+    def text_of(self, editor):
+        editor.focus()
+        editor.key("ctrl+a", "ctrl+c")
+        return editor
+
+    def test_file_on_the_command_line_is_open(self):
+        path = self.page("клуб.lm", "Club page ^br^")
+        editor = self.editor()
+        editor.start(args=[path])
+        editor.wait_title("клуб.lm - Lumeridge Page Editor")
+        self.text_of(editor).wait_clipboard("Club page ^br^")
+        self.assertEqual(editor.quit(), 0)
+
+    def test_dropped_file_opens_after_the_save_question(self):
+        if not ARGS.drag_source:
+            self.skipTest("no --drag-source")
+        dropped = self.page("dropped.lm", "Dropped page")
+        editor = self.editor()
+        editor.start()
+        editor.click_memo()
+        editor.type("Draft")
+        with open(editor.log, "ab") as log:
+            source = subprocess.Popen([ARGS.drag_source, dropped], env=editor.env, stdout=log,
+                                      stderr=subprocess.STDOUT)
+
+        def stop_source():
+            source.kill()
+            source.wait(timeout=10)
+        self.addCleanup(stop_source)
+        window = editor.wait_window(r"^Drag source$")
+        sx, sy, sw, sh = editor.geometry(window)
+        left, top, right, bottom = editor.memo_area()
+        tx, ty = (left + right) // 2, (top + bottom) // 2
+        # Pressed in the source, which starts the drag; moved over the memo
+        # in steps, as a hand does, then let go.
+        steps = []
+        for i in range(1, 9):
+            steps += ["mousemove", str(sx + sw // 2 + (tx - sx - sw // 2) * i // 8),
+                      str(sy + sh // 2 + (ty - sy - sh // 2) * i // 8), "sleep", "0.1"]
+        editor.x("xdotool", "mousemove", "--sync", str(sx + sw // 2), str(sy + sh // 2), "mousedown", "1",
+                 "sleep", "0.3", *steps, "sleep", "0.3", "mouseup", "1")
+        editor.dialog(r"^Lumeridge Page Editor$")  # the save question: the page has unsaved text
+        editor.key("Tab", "space")  # "Нет", next to "Да"
+        editor.wait_title("dropped.lm - Lumeridge Page Editor")
+        self.text_of(editor).wait_clipboard("Dropped page")
+        self.assertEqual(editor.quit(), 0)
+
+    def test_recent_list_survives_a_restart_and_opens_the_right_file(self):
+        first = self.page("first.lm", "First page")
+        second = self.page("second.lm", "Second page")
+        for path in (first, second):
+            editor = self.editor()
+            editor.start(args=[path])
+            editor.wait_title(os.path.basename(path) + " - Lumeridge Page Editor")
+            self.assertEqual(editor.quit(), 0)
+
+        again = self.editor()
+        again.start()
+        self.assertEqual(again.title(), "Без имени.lm - Lumeridge Page Editor")
+        # Файл → Последние файлы (the sixth item) → "&2", the older page.
+        titles = wait_until(lambda: (lambda t: t if len(t) == 5 else None)(again.menu_titles()),
+                            what="five menu titles")
+        _, wy, _, _ = again.geometry()
+        again.click(titles[0], wy + 9)
+        again.key(*(["Down"] * 6), "Right", "2")
+        again.wait_title("first.lm - Lumeridge Page Editor")
+        self.text_of(again).wait_clipboard("First page")
+        self.assertEqual(again.quit(), 0)
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
+    # The program files are dragged from; without it the drop is not tested.
+    parser.add_argument("--drag-source")
     parser.add_argument("--artifacts", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
