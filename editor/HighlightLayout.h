@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QTimer>
 
@@ -70,6 +71,14 @@ public:
     // True when every block's display-line count is exact.
     bool DisplayLinesCounted() const;
 
+    // A large change to a huge block (a paste, or a page that the open
+    // command puts into one line a piece at a time) is laid out once the
+    // changes stop (the program waits for input again), not after every
+    // piece: each layout of such a block shapes all of its text. Until then
+    // the block is not drawn and keeps its old height. True while block
+    // waits so.
+    bool IsSettling(const QTextBlock &block) const;
+
     QRectF blockBoundingRect(const QTextBlock &block) const override;
 
 signals:
@@ -93,11 +102,14 @@ private:
     // Which way the view last moved over a long block.
     enum class Direction { Around, Typing, Down, Up };
     void ApplyFormats(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
+    void EndSettling();
+    QList<QTextLayout::FormatRange> ColouredPart(const QTextBlock &block, Span part) const;
     void SettleEdit();
     void ColourOutsideChange(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
     void ColourForLayout(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
     void SwallowPendingChange(int position);
     void HandleChange(int from, int charsRemoved, int charsAdded);
+    static Span SpanAfterEdit(const QTextBlock &block, int edit, int removed, int added, bool large);
     Span DefaultSpan(const QTextBlock &block, Direction &direction) const;
 
     void RestartCount(int fromBlock);
@@ -119,6 +131,10 @@ private:
     qint64 m_colouredBlocks = 0;
     std::function<int()> m_caret;
     Span m_nearView;
+
+    // A huge block waiting for its large changes to stop.
+    QTextBlock m_settling;
+    QTimer m_settleTimer;
 
     // The background count.
     QTimer m_countTimer;

@@ -106,6 +106,9 @@ void TMemo::CaretPositionReport()
 {
     if (m_reporting || !isSignalConnected(QMetaMethod::fromSignal(&TMemo::CaretMoved)))
         return;
+    // Reported once the block is laid out (the layout announces it).
+    if (m_layout->IsSettling(document()->findBlock(textCursor().selectionStart())))
+        return;
     m_reporting = true;
     const CaretPlace place = Caret();
     if (place.line != m_reported.line || place.column != m_reported.column) {

@@ -121,6 +121,7 @@ private slots:
     void longLineColouredToItsEnd();
     void longBlockColouredWhereShown();
     void longBlockAfterHorizontalScroll();
+    void lineOpenedInPieces();
 
     void keystrokeColoursOnlyItsBlock();
     void loadColoursOnlyWhatIsShown();
@@ -507,6 +508,49 @@ void TestMemo::longBlockAfterHorizontalScroll()
         QCoreApplication::processEvents();
         QVERIFY(ShowsColours(f.Grab()));
     }
+}
+
+// A page of one long line, put into the memo a piece at a time the way the
+// open command does it, with a repaint after every piece: the colours stay
+// near the screen all along (a window stretched over every piece made the
+// layout of a 4 MiB line never finish), the line is not laid out again for
+// every piece, and once the pieces stop it shows its colours and the caret's
+// true line.
+void TestMemo::lineOpenedInPieces()
+{
+    Fixture f(QString(), 10, QSize(500, 300));
+    QVERIFY(f.Shown());
+    QTextDocument *document = f.memo.document();
+    const THighlightLayout *layout = f.memo.HighlightLayout();
+    const QString piece = QStringLiteral("text ^url^ 12 more words ").repeated(8 * THighlightLayout::LongBlock / 25);
+    constexpr int Pieces = 4;
+    constexpr int NearScreen = 16 * THighlightLayout::LongBlock / 4;
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    for (int i = 0; i < Pieces; ++i) {
+        cursor.insertText(piece);
+        const QTextBlock line = document->firstBlock();
+        if (i >= 2) {
+            QVERIFY2(layout->IsSettling(line), qPrintable(QStringLiteral("piece %1").arg(i + 1)));
+            QCOMPARE(line.layout()->lineCount(), 0);
+        }
+        QCoreApplication::processEvents();
+        const QList<QTextLayout::FormatRange> formats = line.layout()->formats();
+        QVERIFY(!formats.isEmpty());
+        QVERIFY2(formats.last().start + formats.last().length - formats.first().start <= NearScreen,
+                 qPrintable(QStringLiteral("piece %1: colours from %2 to %3")
+                                .arg(i + 1)
+                                .arg(formats.first().start)
+                                .arg(formats.last().start + formats.last().length)));
+    }
+    document->setUndoRedoEnabled(true);
+    const QTextBlock line = document->firstBlock();
+    QCOMPARE(line.length() - 1, Pieces * piece.size());
+    QTRY_VERIFY(line.layout()->lineCount() > 1);
+    QVERIFY(ShowsColours(f.Grab()));
+    // The memo's caret went along with the text to its end.
+    QCOMPARE(f.memo.textCursor().position(), line.length() - 1);
+    QTRY_COMPARE(f.line.text(), QString::number(line.layout()->lineCount()));
 }
 
 namespace {
