@@ -18,6 +18,7 @@ class QTabWidget;
 class TBrowserPage;
 struct TDocumentResult;
 class TFindReplaceDialog;
+class TMarkupChecker;
 class TMemo;
 class TPageDocument;
 class TPageKeeper;
@@ -74,6 +75,7 @@ private slots:
     void clear1Click();
     void selectall1Click();
     void N33Click();
+    void nexterror1Click();
     // Вставка
     void N1Click();
     void N11Click();
@@ -92,6 +94,7 @@ private slots:
     void readonly1Click();
     void browser1Click();
     void visstbar1Click();
+    void checkmarkup1Click();
     void N39Click();
     // Помощь
     void KestrinSoftWare1Click();
@@ -134,20 +137,22 @@ public:
     std::array<QLabel *, 4> StatusPanels{};
     QMenu *PopupMenu1 = nullptr;
     TBrowserPage *BrowserPage1 = nullptr; // on TabSheet3
+    // Underlines markup problems in Memo1 as the user types.
+    TMarkupChecker *MarkupChecker1 = nullptr;
     // The find and the replace dialog, bound to the memo.
     TFindReplaceDialog *JvFindReplace1 = nullptr;
     TFindReplaceDialog *JvFindReplace2 = nullptr;
 
     // Main menu items.
-    QAction *new1 = nullptr, *N41 = nullptr, *open1 = nullptr, *save1 = nullptr, *saveas1 = nullptr,
-            *N25 = nullptr, *close1 = nullptr;
+    QAction *new1 = nullptr, *N41 = nullptr, *open1 = nullptr, *save1 = nullptr, *saveas1 = nullptr, *N25 = nullptr,
+            *close1 = nullptr;
     QAction *undo1 = nullptr, *cut1 = nullptr, *copy1 = nullptr, *paste1 = nullptr, *delete1 = nullptr,
             *find1 = nullptr, *findnext1 = nullptr, *replace1 = nullptr, *N5 = nullptr, *clear1 = nullptr,
-            *selectall1 = nullptr, *N34 = nullptr;
-    QAction *N1 = nullptr, *N11 = nullptr, *N13 = nullptr, *N14 = nullptr, *N4 = nullptr, *N6 = nullptr,
-            *N7 = nullptr, *N16 = nullptr, *N2 = nullptr, *N40 = nullptr, *N32 = nullptr;
-    QAction *N3 = nullptr, *WordWrap1 = nullptr, *readonly1 = nullptr, *browser1 = nullptr,
-            *visstbar1 = nullptr, *N39 = nullptr;
+            *selectall1 = nullptr, *N34 = nullptr, *nexterror1 = nullptr;
+    QAction *N1 = nullptr, *N11 = nullptr, *N13 = nullptr, *N14 = nullptr, *N4 = nullptr, *N6 = nullptr, *N7 = nullptr,
+            *N16 = nullptr, *N2 = nullptr, *N40 = nullptr, *N32 = nullptr;
+    QAction *N3 = nullptr, *WordWrap1 = nullptr, *readonly1 = nullptr, *browser1 = nullptr, *visstbar1 = nullptr,
+            *checkmarkup1 = nullptr, *N39 = nullptr;
     QAction *KestrinSoftWare1 = nullptr, *Lumeridge1 = nullptr, *N36 = nullptr, *about1 = nullptr;
     // Popup menu items.
     QAction *N17 = nullptr, *N18 = nullptr, *N20 = nullptr, *N21 = nullptr, *N33 = nullptr, *N28 = nullptr,

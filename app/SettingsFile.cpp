@@ -23,6 +23,8 @@ const QString WordWrapKey = QStringLiteral("WordWrap");
 const QString BrowserKey = QStringLiteral("Browser");
 const QString FontKey = QStringLiteral("Font");
 const QString SizeKey = QStringLiteral("Size");
+const QString MarkupCheckKey = QStringLiteral("MarkupCheck");
+const QString PreviewKey = QStringLiteral("Preview");
 // Read only: the program never writes these.
 const QString AddressesSection = QStringLiteral("Addresses");
 const QString SiteKey = QStringLiteral("Site");
@@ -85,6 +87,8 @@ EditorSettings Read(const QString &path)
     s.fontSize = ReadInt(ini, Key(SettingsSection, SizeKey), defaults.fontSize);
     if (s.fontSize < MinFontSize || s.fontSize > MaxFontSize)
         s.fontSize = defaults.fontSize;
+    s.markupCheck = ReadBool(ini, Key(SettingsSection, MarkupCheckKey), defaults.markupCheck);
+    s.preview = ReadBool(ini, Key(SettingsSection, PreviewKey), defaults.preview);
     return s;
 }
 
@@ -118,6 +122,8 @@ void Write(const QString &path, const EditorSettings &s)
     ini.setValue(Key(SettingsSection, BrowserKey), BoolText(s.browser));
     ini.setValue(Key(SettingsSection, FontKey), s.fontName);
     ini.setValue(Key(SettingsSection, SizeKey), QString::number(s.fontSize));
+    ini.setValue(Key(SettingsSection, MarkupCheckKey), BoolText(s.markupCheck));
+    ini.setValue(Key(SettingsSection, PreviewKey), BoolText(s.preview));
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throw Failure(QStringLiteral("Unable to write to %1").arg(path));

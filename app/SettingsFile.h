@@ -19,7 +19,9 @@ struct EditorSettings
     bool wordWrap = true;
     bool browser = true;
     QString fontName = QStringLiteral("Lucida Console");
-    int fontSize = 10; // points
+    int fontSize = 10;       // points
+    bool markupCheck = true; // problems underlined as the user types
+    bool preview = false;    // the page preview beside the memo
 };
 
 namespace SettingsFile {
