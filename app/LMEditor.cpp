@@ -14,6 +14,7 @@
 #include "platform/Fonts.h"
 #include "platform/ProductFolders.h"
 #include "platform/ThemeIcon.h"
+#include "preview/PagePreviewPane.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -112,9 +114,15 @@ void TForm1::CreateControls()
     Memo1->setFont(MemoFont(EditorSettings{}.fontName, EditorSettings{}.fontSize));
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     MarkupChecker1 = new TMarkupChecker(Memo1, this);
+    Splitter1 = new QSplitter(Qt::Horizontal, TabSheet2);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(Memo1);
+    PreviewPane1 = new TPagePreviewPane(Memo1, m_addresses.site);
+    PreviewPane1->hide();
+    Splitter1->addWidget(PreviewPane1);
     auto *editorLayout = new QVBoxLayout(TabSheet2);
     editorLayout->setContentsMargins(0, 0, 0, 0);
-    editorLayout->addWidget(Memo1);
+    editorLayout->addWidget(Splitter1);
 
     TabSheet3 = new QWidget;
     auto *browserLayout = new QVBoxLayout(TabSheet3);
@@ -244,6 +252,8 @@ void TForm1::CreateMenus()
     check(settings, browser1, QStringLiteral("Браузер"), true, &TForm1::browser1Click);
     check(settings, visstbar1, QStringLiteral("Строка состояния"), true, &TForm1::visstbar1Click);
     check(settings, checkmarkup1, QStringLiteral("Проверять разметку"), true, &TForm1::checkmarkup1Click);
+    check(settings, preview1, QStringLiteral("Предпросмотр страницы"), false, &TForm1::preview1Click);
+    preview1->setShortcut(QKeySequence(Qt::Key_F5));
     settings->addSeparator();
     item(settings, N39, QStringLiteral("Настройки..."), {}, &TForm1::N39Click,
          QIcon::fromTheme(QStringLiteral("preferences-system")));
@@ -385,6 +395,7 @@ void TForm1::ReadSettings()
     WordWrap1->setChecked(s.wordWrap);
     browser1->setChecked(s.browser);
     checkmarkup1->setChecked(s.markupCheck);
+    preview1->setChecked(s.preview);
     ApplyDisplayFlags();
 
     Memo1->setFont(MemoFont(s.fontName, s.fontSize));
@@ -397,6 +408,7 @@ void TForm1::ApplyDisplayFlags()
     Memo1->SetWordWrap(WordWrap1->isChecked());
     browser1Click();
     checkmarkup1Click();
+    preview1Click();
 }
 
 void TForm1::FormDestroy()
@@ -411,6 +423,7 @@ void TForm1::FormDestroy()
     s.wordWrap = WordWrap1->isChecked();
     s.browser = browser1->isChecked();
     s.markupCheck = checkmarkup1->isChecked();
+    s.preview = preview1->isChecked();
     const QFont font = Memo1->font();
     s.fontName = font.families().value(0, font.family());
     s.fontSize = font.pointSize() > 0 ? font.pointSize() : EditorSettings{}.fontSize;

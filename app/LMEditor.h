@@ -18,8 +18,10 @@ class QTabWidget;
 class TBrowserPage;
 struct TDocumentResult;
 class TFindReplaceDialog;
+class QSplitter;
 class TMarkupChecker;
 class TMemo;
+class TPagePreviewPane;
 class TPageDocument;
 class TPageKeeper;
 
@@ -95,6 +97,7 @@ private slots:
     void browser1Click();
     void visstbar1Click();
     void checkmarkup1Click();
+    void preview1Click();
     void N39Click();
     // Помощь
     void KestrinSoftWare1Click();
@@ -139,6 +142,10 @@ public:
     TBrowserPage *BrowserPage1 = nullptr; // on TabSheet3
     // Underlines markup problems in Memo1 as the user types.
     TMarkupChecker *MarkupChecker1 = nullptr;
+    // The memo and, beside it when "Предпросмотр страницы" is checked, the
+    // page preview.
+    QSplitter *Splitter1 = nullptr;
+    TPagePreviewPane *PreviewPane1 = nullptr;
     // The find and the replace dialog, bound to the memo.
     TFindReplaceDialog *JvFindReplace1 = nullptr;
     TFindReplaceDialog *JvFindReplace2 = nullptr;
@@ -152,7 +159,7 @@ public:
     QAction *N1 = nullptr, *N11 = nullptr, *N13 = nullptr, *N14 = nullptr, *N4 = nullptr, *N6 = nullptr, *N7 = nullptr,
             *N16 = nullptr, *N2 = nullptr, *N40 = nullptr, *N32 = nullptr;
     QAction *N3 = nullptr, *WordWrap1 = nullptr, *readonly1 = nullptr, *browser1 = nullptr, *visstbar1 = nullptr,
-            *checkmarkup1 = nullptr, *N39 = nullptr;
+            *checkmarkup1 = nullptr, *preview1 = nullptr, *N39 = nullptr;
     QAction *KestrinSoftWare1 = nullptr, *Lumeridge1 = nullptr, *N36 = nullptr, *about1 = nullptr;
     // Popup menu items.
     QAction *N17 = nullptr, *N18 = nullptr, *N20 = nullptr, *N21 = nullptr, *N33 = nullptr, *N28 = nullptr,

@@ -1,10 +1,12 @@
-// The main window's markup check commands: the checker switch and the step
-// to the next problem.
+// The main window's markup check and preview commands: the checker switch,
+// the step to the next problem, the page preview beside the memo.
 #include "app/LMEditor.h"
 
 #include "editor/MarkupChecker.h"
 #include "editor/Memo.h"
+#include "preview/PagePreviewPane.h"
 
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
 
@@ -33,4 +35,16 @@ void TForm1::nexterror1Click()
     Memo1->ensureCursorVisible();
     // After the selection: its caret report clears the previous message.
     StatusBar1->showMessage(problem.message);
+}
+
+// The pane takes half the editor page the first time it is shown; the
+// splitter keeps what the user makes of it after that.
+void TForm1::preview1Click()
+{
+    const bool firstTime = PreviewPane1->isHidden() && !PreviewPane1->WebView();
+    PreviewPane1->setVisible(preview1->isChecked());
+    if (preview1->isChecked() && firstTime) {
+        const int half = std::max(1, Splitter1->width() / 2);
+        Splitter1->setSizes({half, half});
+    }
 }
