@@ -8,6 +8,7 @@
 #include "browser/BrowserPage.h"
 #include "core/RecentFiles.h"
 #include "editor/FindReplace.h"
+#include "editor/MarkupChecker.h"
 #include "editor/Memo.h"
 #include "markup/MarkupLexer.h"
 #include "platform/ApplicationTitle.h"
@@ -16,6 +17,7 @@
 #include "platform/Fonts.h"
 #include "platform/ProductFolders.h"
 #include "platform/ThemeIcon.h"
+#include "preview/PagePreviewPane.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +27,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -129,11 +132,18 @@ void TForm1::CreateControls()
     Memo1 = new TMemo(TabSheet2);
     Memo1->setFont(MemoFont(EditorSettings{}.fontName, EditorSettings{}.fontSize));
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    MarkupChecker1 = new TMarkupChecker(Memo1, this);
+    Splitter1 = new QSplitter(Qt::Horizontal, TabSheet2);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(Memo1);
+    PreviewPane1 = new TPagePreviewPane(Memo1, m_addresses.site);
+    PreviewPane1->hide();
+    Splitter1->addWidget(PreviewPane1);
     auto *editorLayout = new QVBoxLayout(TabSheet2);
     editorLayout->setContentsMargins(0, 0, 0, 0);
     EncodingBar1 = new TEncodingBar(TabSheet2);
     editorLayout->addWidget(EncodingBar1);
-    editorLayout->addWidget(Memo1);
+    editorLayout->addWidget(Splitter1);
 
     TabSheet3 = new QWidget;
     auto *browserLayout = new QVBoxLayout(TabSheet3);
@@ -154,7 +164,10 @@ void TForm1::CreateControls()
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFixedHeight(19);
     const std::array<std::pair<int, Qt::Alignment>, 4> panels = {{
-        {450, Qt::AlignLeft}, {30, Qt::AlignHCenter}, {30, Qt::AlignHCenter}, {50, Qt::AlignRight},
+        {450, Qt::AlignLeft},
+        {30, Qt::AlignHCenter},
+        {30, Qt::AlignHCenter},
+        {50, Qt::AlignRight},
     }};
     for (std::size_t i = 0; i < panels.size(); ++i) {
         StatusPanels[i] = new StatusPanel(panels[i].first, panels[i].second, StatusBar1);
@@ -223,11 +236,14 @@ void TForm1::CreateMenus()
     item(edit, N5, QStringLiteral("Копировать весь текст в буфер"), {}, &TForm1::N5Click);
     item(edit, clear1, QStringLiteral("Очистить"), {}, &TForm1::clear1Click,
          QIcon::fromTheme(QStringLiteral("edit-clear")));
-    item(edit, selectall1, QStringLiteral("Выделить все"), QKeySequence(Qt::CTRL | Qt::Key_A),
-         &TForm1::selectall1Click, QIcon::fromTheme(QStringLiteral("edit-select-all")));
+    item(edit, selectall1, QStringLiteral("Выделить все"), QKeySequence(Qt::CTRL | Qt::Key_A), &TForm1::selectall1Click,
+         QIcon::fromTheme(QStringLiteral("edit-select-all")));
     edit->addSeparator();
     item(edit, N34, QStringLiteral("Обновить"), QKeySequence(Qt::Key_F4), &TForm1::N33Click,
          ThemeIcon(QStringLiteral("view-refresh"), S::SP_BrowserReload));
+    edit->addSeparator();
+    item(edit, nexterror1, QStringLiteral("Следующая ошибка разметки"), QKeySequence(Qt::Key_F8),
+         &TForm1::nexterror1Click);
 
     QMenu *insert = menuBar()->addMenu(QStringLiteral("Вставка"));
     item(insert, N1, QStringLiteral("Ссылка..."), QKeySequence(Qt::CTRL | Qt::Key_L), &TForm1::N1Click,
@@ -259,6 +275,9 @@ void TForm1::CreateMenus()
     settings->addSeparator();
     check(settings, browser1, QStringLiteral("Браузер"), true, &TForm1::browser1Click);
     check(settings, visstbar1, QStringLiteral("Строка состояния"), true, &TForm1::visstbar1Click);
+    check(settings, checkmarkup1, QStringLiteral("Проверять разметку"), true, &TForm1::checkmarkup1Click);
+    check(settings, preview1, QStringLiteral("Предпросмотр страницы"), false, &TForm1::preview1Click);
+    preview1->setShortcut(QKeySequence(Qt::Key_F5));
     settings->addSeparator();
     item(settings, N39, QStringLiteral("Настройки..."), {}, &TForm1::N39Click,
          QIcon::fromTheme(QStringLiteral("preferences-system")));
@@ -326,6 +345,9 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::Memo1CaretMoved(int line, int column)
 {
+    // A message of the last command (a markup problem) belongs to where the
+    // caret was.
+    StatusBar1->clearMessage();
     StatusPanels[1]->setText(QString::number(line));
     StatusPanels[2]->setText(QString::number(column));
 }
@@ -390,9 +412,8 @@ void TForm1::ReadSettings()
     // window out of reach: bring it onto the primary screen, keeping its size.
     const QRect frame(s.left, s.top, width, height);
     const auto screens = QGuiApplication::screens();
-    const bool onSomeScreen = std::any_of(screens.begin(), screens.end(), [&](const QScreen *screen) {
-        return screen->geometry().intersects(frame);
-    });
+    const bool onSomeScreen = std::any_of(screens.begin(), screens.end(),
+                                          [&](const QScreen *screen) { return screen->geometry().intersects(frame); });
     if (!onSomeScreen)
         move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
 
@@ -400,6 +421,8 @@ void TForm1::ReadSettings()
     visstbar1->setChecked(s.statusBar);
     WordWrap1->setChecked(s.wordWrap);
     browser1->setChecked(s.browser);
+    checkmarkup1->setChecked(s.markupCheck);
+    preview1->setChecked(s.preview);
     ApplyDisplayFlags();
 
     Memo1->setFont(MemoFont(s.fontName, s.fontSize));
@@ -414,6 +437,8 @@ void TForm1::ApplyDisplayFlags()
     visstbar1Click();
     Memo1->SetWordWrap(WordWrap1->isChecked());
     browser1Click();
+    checkmarkup1Click();
+    preview1Click();
 }
 
 void TForm1::moveEvent(QMoveEvent *event)
@@ -455,6 +480,8 @@ void TForm1::FormDestroy()
     s.statusBar = visstbar1->isChecked();
     s.wordWrap = WordWrap1->isChecked();
     s.browser = browser1->isChecked();
+    s.markupCheck = checkmarkup1->isChecked();
+    s.preview = preview1->isChecked();
     const QFont font = Memo1->font();
     s.fontName = font.families().value(0, font.family());
     s.fontSize = font.pointSize() > 0 ? font.pointSize() : EditorSettings{}.fontSize;

@@ -21,7 +21,10 @@ class TBrowserPage;
 struct TDocumentResult;
 class TEncodingBar;
 class TFindReplaceDialog;
+class QSplitter;
+class TMarkupChecker;
 class TMemo;
+class TPagePreviewPane;
 class TPageDocument;
 class TPageKeeper;
 class TRecentFiles;
@@ -103,6 +106,7 @@ private slots:
     void clear1Click();
     void selectall1Click();
     void N33Click();
+    void nexterror1Click();
     // Вставка
     void N1Click();
     void N11Click();
@@ -121,6 +125,8 @@ private slots:
     void readonly1Click();
     void browser1Click();
     void visstbar1Click();
+    void checkmarkup1Click();
+    void preview1Click();
     void N39Click();
     // Помощь
     void KestrinSoftWare1Click();
@@ -187,6 +193,12 @@ public:
     QMenu *PopupMenu1 = nullptr;
     TBrowserPage *BrowserPage1 = nullptr; // on TabSheet3
     TEncodingBar *EncodingBar1 = nullptr; // on TabSheet2, above the memo
+    // Underlines markup problems in Memo1 as the user types.
+    TMarkupChecker *MarkupChecker1 = nullptr;
+    // The memo and, beside it when "Предпросмотр страницы" is checked, the
+    // page preview.
+    QSplitter *Splitter1 = nullptr;
+    TPagePreviewPane *PreviewPane1 = nullptr;
     // The find and the replace dialog, bound to the memo.
     TFindReplaceDialog *JvFindReplace1 = nullptr;
     TFindReplaceDialog *JvFindReplace2 = nullptr;
@@ -200,11 +212,11 @@ public:
     QAction *clearrecent1 = nullptr;
     QAction *undo1 = nullptr, *cut1 = nullptr, *copy1 = nullptr, *paste1 = nullptr, *delete1 = nullptr,
             *find1 = nullptr, *findnext1 = nullptr, *replace1 = nullptr, *N5 = nullptr, *clear1 = nullptr,
-            *selectall1 = nullptr, *N34 = nullptr;
-    QAction *N1 = nullptr, *N11 = nullptr, *N13 = nullptr, *N14 = nullptr, *N4 = nullptr, *N6 = nullptr,
-            *N7 = nullptr, *N16 = nullptr, *N2 = nullptr, *N40 = nullptr, *N32 = nullptr;
-    QAction *N3 = nullptr, *WordWrap1 = nullptr, *readonly1 = nullptr, *browser1 = nullptr,
-            *visstbar1 = nullptr, *N39 = nullptr;
+            *selectall1 = nullptr, *N34 = nullptr, *nexterror1 = nullptr;
+    QAction *N1 = nullptr, *N11 = nullptr, *N13 = nullptr, *N14 = nullptr, *N4 = nullptr, *N6 = nullptr, *N7 = nullptr,
+            *N16 = nullptr, *N2 = nullptr, *N40 = nullptr, *N32 = nullptr;
+    QAction *N3 = nullptr, *WordWrap1 = nullptr, *readonly1 = nullptr, *browser1 = nullptr, *visstbar1 = nullptr,
+            *checkmarkup1 = nullptr, *preview1 = nullptr, *N39 = nullptr;
     QAction *KestrinSoftWare1 = nullptr, *Lumeridge1 = nullptr, *N36 = nullptr, *about1 = nullptr;
     // Popup menu items.
     QAction *N17 = nullptr, *N18 = nullptr, *N20 = nullptr, *N21 = nullptr, *N33 = nullptr, *N28 = nullptr,

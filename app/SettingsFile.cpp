@@ -28,6 +28,8 @@ const QString LastFolderKey = QStringLiteral("LastFolder");
 // File1 is the newest.
 const QString RecentSection = QStringLiteral("RecentFiles");
 const QString RecentKey = QStringLiteral("File%1");
+const QString MarkupCheckKey = QStringLiteral("MarkupCheck");
+const QString PreviewKey = QStringLiteral("Preview");
 // Read only: the program never writes these.
 const QString AddressesSection = QStringLiteral("Addresses");
 const QString SiteKey = QStringLiteral("Site");
@@ -97,6 +99,8 @@ EditorSettings Read(const QString &path)
         if (QDir::isAbsolutePath(file) && !s.recentFiles.contains(file))
             s.recentFiles.append(file);
     }
+    s.markupCheck = ReadBool(ini, Key(SettingsSection, MarkupCheckKey), defaults.markupCheck);
+    s.preview = ReadBool(ini, Key(SettingsSection, PreviewKey), defaults.preview);
     return s;
 }
 
@@ -137,6 +141,8 @@ void Write(const QString &path, const EditorSettings &s)
     ini.remove(RecentSection);
     for (int i = 0; i < std::min<int>(int(s.recentFiles.size()), MaxRecentFiles); ++i)
         ini.setValue(Key(RecentSection, RecentKey.arg(i + 1)), s.recentFiles[i]);
+    ini.setValue(Key(SettingsSection, MarkupCheckKey), BoolText(s.markupCheck));
+    ini.setValue(Key(SettingsSection, PreviewKey), BoolText(s.preview));
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throw Failure(QStringLiteral("Unable to write to %1").arg(path));

@@ -26,6 +26,8 @@ struct EditorSettings
     QString lastFolder;
     // Pages last opened or saved, newest first, full paths.
     QStringList recentFiles;
+    bool markupCheck = true; // problems underlined as the user types
+    bool preview = false;    // the page preview beside the memo
 };
 
 // How many pages the recent list keeps.

@@ -7,7 +7,9 @@
 #include "bench/PageGenerator.h"
 #include "editor/HighlightLayout.h"
 #include "editor/HighlightRules.h"
+#include "editor/MarkupChecker.h"
 #include "editor/Memo.h"
+#include "preview/PagePreviewPane.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +37,8 @@ namespace {
 const QString Plain = QStringLiteral("plain");
 const QString Memo = QStringLiteral("memo");
 const QString Highlighter = QStringLiteral("highlighter");
+// TMemo with the markup check on and the page preview shown beside it.
+const QString Checked = QStringLiteral("checked");
 const QString PageScenario = QStringLiteral("page");
 const QString LongLineScenario = QStringLiteral("longlines");
 const QString OneLineScenario = QStringLiteral("oneline");
@@ -90,10 +94,35 @@ protected:
     }
 };
 
+// The memo as the main window runs it with both switched on: the checker
+// on it, the preview pane (a window of its own here) following it.
+class CheckedMemo : public TMemo
+{
+public:
+    CheckedMemo() : m_checker(this), m_preview(this, QStringLiteral("http://lumeridge.example"))
+    {
+        m_checker.SetEnabled(true);
+        m_preview.resize(500, 600);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        TMemo::showEvent(event);
+        m_preview.show();
+    }
+
+private:
+    TMarkupChecker m_checker;
+    TPagePreviewPane m_preview;
+};
+
 std::unique_ptr<QPlainTextEdit> MakeEditor(const QString &variant)
 {
     std::unique_ptr<QPlainTextEdit> editor;
-    if (variant == Memo) {
+    if (variant == Checked) {
+        editor = std::make_unique<CheckedMemo>();
+    } else if (variant == Memo) {
         editor = std::make_unique<TMemo>();
     } else {
         editor = std::make_unique<QPlainTextEdit>();
@@ -280,12 +309,34 @@ private:
     void RunPage()
     {
         constexpr int Keys = 40;
+        constexpr int PausedKeys = 12;
+        constexpr int KeyPauseMs = 450;
         constexpr int Pages = 30;
         constexpr int Jumps = 5;
         const int blocks = m_editor->document()->blockCount();
 
         PlaceCaret(blocks / 2, 0.5);
         MeasureEach(QStringLiteral("key_middle"), Keys, [&] { Key(Qt::Key_X); });
+        // Keystrokes with pauses long enough for the check and the preview
+        // to start between them, so that they run while the next key comes.
+        {
+            std::vector<double> cpu;
+            std::vector<double> wallTimes;
+            for (int i = 0; i < PausedKeys; ++i) {
+                QElapsedTimer wall;
+                const double start = ProcessorMs();
+                wall.start();
+                Key(Qt::Key_X);
+                cpu.push_back(ProcessorMs() - start);
+                wallTimes.push_back(double(wall.nsecsElapsed()) / 1e6);
+                QElapsedTimer pause;
+                pause.start();
+                while (pause.elapsed() < KeyPauseMs)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            Report(QStringLiteral("key_paused"), Median(cpu));
+            Report(QStringLiteral("key_paused_wall"), Median(wallTimes));
+        }
         MeasureEach(QStringLiteral("page_down"), Pages, [&] { Key(Qt::Key_PageDown); });
 
         Key(Qt::Key_End, Qt::ControlModifier);
@@ -481,16 +532,16 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
     QMap<QString, Samples> page;
     QMap<QString, Samples> longLines;
     std::array<QMap<QString, Samples>, OneLineSizes.size()> oneLine;
-    const QStringList variants = {Plain, Memo, Highlighter};
+    const QStringList variants = {Plain, Memo, Highlighter, Checked};
     for (int round = 0; round < rounds; ++round) {
         for (const QString &variant : variants) {
             if ((runPage && !RunChild(variant, PageScenario, pageFile, page[variant])) ||
-                (runLongLines && !RunChild(variant, LongLineScenario, longFile, longLines[variant])))
+                (runLongLines && variant != Checked && !RunChild(variant, LongLineScenario, longFile, longLines[variant])))
                 return 1;
             // A syntax highlighter colours a whole line in one go: on these
             // lines it does not finish.
             for (size_t i = 0;
-                 runOneLine && variant != Highlighter && i < OneLineSizes.size() && OneLineSizes[i] <= largestLine;
+                 runOneLine && variant != Highlighter && variant != Checked && i < OneLineSizes.size() && OneLineSizes[i] <= largestLine;
                  ++i) {
                 if (!RunChild(variant, OneLineScenario, oneLineFile(OneLineSizes[i]), oneLine[i][variant]))
                     return 1;
@@ -517,6 +568,20 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
                     {"page down (ms)", "page_down_wall", 1.5},
                     {"jump to the end (ms)", "jump_end_wall", 1.5}},
                    page);
+        out << "\nTMemo with the markup check on and the page preview shown, against TMemo alone "
+               "(goal: within 1.2x)\n";
+        for (const char *key : {"key_middle", "key_middle_wall", "key_paused", "key_paused_wall", "key_end",
+                                "key_end_wall", "load", "peak_mb"}) {
+            const double alone = Median(page[Memo][QString::fromLatin1(key)]);
+            const double both = Median(page[Checked][QString::fromLatin1(key)]);
+            out << QStringLiteral("%1 %2 %3 %4x\n")
+                       .arg(QString::fromLatin1(key), -18)
+                       .arg(alone, 10, 'f', 2)
+                       .arg(both, 10, 'f', 2)
+                       .arg(alone > 0 ? both / alone : 0.0, 6, 'f', 2);
+        }
+        out << "key_paused: a key every " << 450
+            << " ms, so that the check and the preview run between and during the keys\n";
         out << "TMemo's background count of wrapped lines after the load: "
             << Median(page[Memo][QStringLiteral("count_pass")]) << " ms processor, "
             << Median(page[Memo][QStringLiteral("count_pass_wall")]) << " ms wall, in slices of a few ms\n";
@@ -560,6 +625,7 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
 int main(int argc, char **argv)
 {
     if (argc >= 5 && qstrcmp(argv[1], "--child") == 0) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the preview's web engine
         QApplication app(argc, argv);
         Child child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[4]));
         return child.Run(QString::fromLocal8Bit(argv[3]));

@@ -105,6 +105,7 @@ void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direct
 {
     const int size = block.length() - 1;
     QList<QTextLayout::FormatRange> ranges;
+    Span part{0, size};
     if (size <= LongBlock) {
         ranges = MarkupFormats(block.text());
     } else {
@@ -135,7 +136,10 @@ void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direct
         window->shown = around;
         window->coloured = {std::max(0, around.from - behind), std::min(size, around.to + ahead)};
         ranges = ColouredPart(block, window->coloured);
+        part = window->coloured;
     }
+    if (m_marks)
+        m_marks(block, part, ranges);
     block.layout()->setFormats(ranges);
     // A block about to be shown keeps the glyphs its layout shapes, so that
     // drawing it does not shape it all over again (more colour runs mean more
@@ -274,6 +278,12 @@ void THighlightLayout::EnsureColouredAround(const QTextBlock &block, Span shown)
         direction = Direction::Up;
     QTextBlock(block).setUserState(-1);
     ColourForLayout(block, shown, direction);
+}
+
+void THighlightLayout::Uncolour(const QTextBlock &block)
+{
+    if (block.isValid())
+        QTextBlock(block).setUserState(-1);
 }
 
 void THighlightLayout::EnsureColoured(const QTextBlock &block)

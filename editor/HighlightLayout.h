@@ -51,6 +51,13 @@ public:
     // Where the view's caret is: a long block is first coloured around the
     // caret when the caret is in it.
     void SetCaretSource(std::function<int()> caret) { m_caret = std::move(caret); }
+    // Marks drawn over the colours (see TMemoMark): called whenever a block is
+    // coloured, with the part of it that gets colours, to add its ranges.
+    // Ranges added later win where they overlap the colours.
+    using MarkSource = std::function<void(const QTextBlock &, Span part, QList<QTextLayout::FormatRange> &)>;
+    void SetMarkSource(MarkSource marks) { m_marks = std::move(marks); }
+    // Colours block again, marks included, when it is next shown or laid out.
+    void Uncolour(const QTextBlock &block);
     // The block numbers on screen and a screen around them.
     void SetNearView(Span blocks) { m_nearView = blocks; }
     // How many times a block has been coloured since the layout was made.
@@ -130,6 +137,7 @@ private:
     std::vector<std::pair<QTextBlock, int>> m_promotions;
     qint64 m_colouredBlocks = 0;
     std::function<int()> m_caret;
+    MarkSource m_marks;
     Span m_nearView;
 
     // A huge block waiting for its large changes to stop.

@@ -1,10 +1,10 @@
 #include "nick/NickForm.h"
 
 #include "nick/NickColorButton.h"
-#include "nick/PreviewGuard.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
 #include "platform/SystemColors.h"
+#include "preview/PreviewGuard.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,9 +16,6 @@
 #include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <limits>
@@ -146,22 +143,11 @@ void TNickF::FormShow()
 
 void TNickF::CreatePreviewBrowser()
 {
-    // An off-the-record profile of the preview's own carries the network
-    // guard. It is a child of the window created after Shape1, so it outlives
-    // the page inside Shape1.
-    auto *profile = new QWebEngineProfile(this);
-    profile->setUrlRequestInterceptor(new TPreviewGuard(profile));
-    WebBrowser1 = new QWebEngineView(Shape1);
-    WebBrowser1->setPage(new QWebEnginePage(profile, WebBrowser1));
+    // The profile is a child of the window created after Shape1, so it
+    // outlives the page inside Shape1. The page holds the user's own HTML:
+    // the guarded view runs no script and reaches no network.
+    WebBrowser1 = CreateGuardedView(Shape1, this);
     WebBrowser1->setGeometry(QRect(QPoint(1, 1), BrowserSize));
-    // The page holds the user's own HTML: it runs no script, reads no other
-    // local file and reaches no network; images are not downloaded.
-    QWebEngineSettings *settings = WebBrowser1->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::AutoLoadImages, false);
-    WebBrowser1->setContextMenuPolicy(Qt::NoContextMenu);
     WebBrowser1->show();
 }
 

@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <QProgressBar>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -98,7 +98,9 @@ void TestMainWindow::mainMenu_data()
                                            "Очистить|",
                                            "Выделить все|Ctrl+A",
                                            "-",
-                                           "Обновить|F4"};
+                                           "Обновить|F4",
+                                           "-",
+                                           "Следующая ошибка разметки|F8"};
     QTest::newRow("Вставка") << 2 << "Вставка"
                              << QStringList{"Ссылка...|Ctrl+L",
                                             "Ссылка на пользователя...|Ctrl+U",
@@ -113,9 +115,10 @@ void TestMainWindow::mainMenu_data()
                                             "Обрыв строки|Ctrl+Return",
                                             "Горизонтальный разделитель|",
                                             "Цвет...|"};
-    QTest::newRow("Установки") << 3 << "Установки"
-                               << QStringList{"Шрифт...|", "Перенос по словам|", "Только чтение|", "-", "Браузер|",
-                                              "Строка состояния|", "-", "Настройки...|"};
+    QTest::newRow("Установки")
+        << 3 << "Установки"
+        << QStringList{"Шрифт...|",         "Перенос по словам|",  "Только чтение|",           "-", "Браузер|",
+                       "Строка состояния|", "Проверять разметку|", "Предпросмотр страницы|F5", "-", "Настройки...|"};
     QTest::newRow("Помощь") << 4 << "Помощь"
                             << QStringList{"Kestrin SoftWare|", "Lumeridge|", "Домашняя страница|", "-",
                                            "О программе|F1"};
@@ -306,8 +309,8 @@ void TestMainWindow::startupSequence()
         TProgram program;
         program.Start([&](int percent) {
             gauge << percent;
-            splashSeenDuringStart = splashSeenDuringStart || (SplashF && SplashF->isVisible() &&
-                                                              SplashF->Gauge1->value() == percent);
+            splashSeenDuringStart =
+                splashSeenDuringStart || (SplashF && SplashF->isVisible() && SplashF->Gauge1->value() == percent);
         });
         QCOMPARE(gauge, (QList<int>{1, 5, 35, 40, 45, 50, 55, 60, 70, 80, 90, 99}));
         QVERIFY(splashSeenDuringStart);

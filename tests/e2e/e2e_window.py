@@ -618,7 +618,8 @@ class FirstRunAndRestart(EditorTestCase):
         self.assertEqual(editor.quit(), 0)
         self.assertEqual(editor.settings(), {
             "Left": "371", "Width": "535", "Top": "328", "Height": "368", "Read_Only": "0", "StatusBar": "1",
-            "WordWrap": "1", "Browser": "1", "Font": "Lucida Console", "Size": "10"})
+            "WordWrap": "1", "Browser": "1", "Font": "Lucida Console", "Size": "10", "MarkupCheck": "1",
+            "Preview": "0"})
 
     def test_geometry_and_toggles_survive_a_restart(self):
         editor = self.editor()
@@ -935,6 +936,65 @@ class PagesFromAnywhere(EditorTestCase):
         again.wait_title("first.lm - Lumeridge Page Editor")
         self.text_of(again).wait_clipboard("First page")
         self.assertEqual(again.quit(), 0)
+
+
+def wavy_rows(screen, area):
+    """Rows of area (left, top, right, bottom) holding a red run at least 12
+    pixels wide, small gaps joined: a wavy underline, not a red "^"."""
+    left, top, right, bottom = area
+    return [y for y in range(top, bottom) if screen.runs(y, left, right, reddish, min_width=12, max_gap=3)]
+
+
+class MarkupCheckAndPreview(EditorTestCase):
+    BROKEN = "Cat ^jpg12a^Cat^ end"
+
+    def test_wavy_underline_and_next_problem(self):
+        editor = self.editor()
+        editor.start()
+        editor.type(self.BROKEN)
+        underlined = wait_until(lambda: wavy_rows(editor.screen(), editor.memo_area()),
+                                what="a wavy underline under the broken picture")
+        editor.key("ctrl+Home")
+        editor.key("F8")
+        editor.key("ctrl+c")
+        editor.wait_clipboard("12a")
+        # Typing the right ID over the selection mends it: the underline goes.
+        editor.type("12")
+        wait_until(lambda: not wavy_rows(editor.screen(), editor.memo_area()), what="the underline gone")
+        self.assertTrue(underlined)
+
+    def test_preview_follows_typing(self):
+        editor = self.editor()
+        editor.start()
+        editor.type("Hello ^br^World")
+        alone = editor.memo_area()
+        editor.key("F5")
+        x, y, w, h = editor.geometry()
+
+        def pane():
+            # The memo gives up room; the pane beside it shows ink. While
+            # the splitter lays the page out the memo may not be found.
+            try:
+                left, top, right, bottom = editor.memo_area()
+            except ValueError:
+                return None
+            if right >= alone[2] - 40:
+                return None
+            screen = editor.screen()
+            box = (right + 24, top + 2, x + w - 4, bottom - 2)
+            ink = [screen.at(px, py) for py in range(box[1], box[3], 2) for px in range(box[0], box[2], 2)]
+            return (box, ink) if any(blackish(p) for p in ink) else None
+
+        box, before = wait_until(pane, what="the preview beside the memo")
+        editor.key("ctrl+End")
+        editor.type(" and more words here")
+
+        def changed():
+            screen = editor.screen()
+            now = [screen.at(px, py) for py in range(box[1], box[3], 2) for px in range(box[0], box[2], 2)]
+            return now != before
+
+        wait_until(changed, what="the preview changed after typing")
 
 
 def main():

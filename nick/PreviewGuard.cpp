@@ -1,6 +1,0 @@
-#include "nick/PreviewGuard.h"
-
-void TPreviewGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
-{
-    info.block(info.requestUrl().scheme() != QStringLiteral("data"));
-}

@@ -1,0 +1,142 @@
+#include "preview/PagePreviewPane.h"
+
+#include "editor/Memo.h"
+#include "preview/PreviewGuard.h"
+
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// The whole page when it fits the view's content limit, else the part
+// around the caret.
+PreviewPage RenderFitting(const QString &text, PreviewSettings settings)
+{
+    PreviewPage page = RenderPreview(text, settings);
+    if (!page.partial && page.html.size() * 3 > TPagePreviewPane::ContentLimit &&
+        page.html.toUtf8().size() > TPagePreviewPane::ContentLimit) {
+        settings.wholePageLimit = 0;
+        page = RenderPreview(text, settings);
+    }
+    return page;
+}
+
+// Run in the application's own script world, which page scripts being off
+// does not stop: back to where the view was, then the caret's part brought
+// into view when it is off screen.
+QString PlaceScript(QPointF scroll)
+{
+    return QStringLiteral("window.scrollTo(%1, %2);"
+                          "(function () {"
+                          "  var caret = document.getElementById('%3');"
+                          "  if (!caret) return;"
+                          "  var box = caret.getBoundingClientRect();"
+                          "  if (box.top < 0 || box.bottom > window.innerHeight)"
+                          "    caret.scrollIntoView({block: 'center'});"
+                          "})();")
+        .arg(scroll.x())
+        .arg(scroll.y())
+        .arg(PreviewCaretAnchor);
+}
+
+} // namespace
+
+TPagePreviewPane::TPagePreviewPane(TMemo *memo, const QString &siteAddress, QWidget *parent)
+    : QWidget(parent), m_memo(memo), m_siteAddress(siteAddress)
+{
+    m_holder = new QWidget(this);
+    auto *holderLayout = new QVBoxLayout(m_holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_holder);
+
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(DelayMs);
+    connect(&m_timer, &QTimer::timeout, this, &TPagePreviewPane::Render);
+    connect(&m_watcher, &QFutureWatcherBase::finished, this, &TPagePreviewPane::Rendered);
+    connect(memo->document(), &QTextDocument::contentsChange, this, &TPagePreviewPane::Schedule);
+}
+
+TPagePreviewPane::~TPagePreviewPane()
+{
+    m_watcher.waitForFinished();
+}
+
+void TPagePreviewPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // After the window has painted: making the view starts the engine.
+    if (!m_view)
+        QTimer::singleShot(0, this, &TPagePreviewPane::CreateView);
+    else if (m_dirty)
+        m_timer.start();
+}
+
+void TPagePreviewPane::CreateView()
+{
+    if (m_view || !isVisible())
+        return;
+    m_view = CreateGuardedView(m_holder, this);
+    m_holder->layout()->addWidget(m_view);
+    connect(m_view, &QWebEngineView::loadFinished, this, &TPagePreviewPane::Loaded);
+    connect(m_view->page(), &QWebEnginePage::scrollPositionChanged, this, [this](const QPointF &position) {
+        // Not the jump to the top of a page being loaded.
+        if (!m_view->page()->isLoading())
+            m_scroll = position;
+    });
+    Render();
+}
+
+void TPagePreviewPane::Schedule()
+{
+    m_dirty = true;
+    if (m_view && isVisible())
+        m_timer.start();
+}
+
+void TPagePreviewPane::Render()
+{
+    m_timer.stop();
+    if (!m_view || !m_memo || !isVisible())
+        return;
+    if (m_watcher.isRunning()) {
+        m_again = true;
+        return;
+    }
+    m_dirty = false;
+    m_again = false;
+    PreviewSettings settings;
+    settings.siteAddress = m_siteAddress;
+    settings.caret = m_memo->textCursor().position();
+    m_watcher.setFuture(QtConcurrent::run(RenderFitting, m_memo->document()->toPlainText(), settings));
+}
+
+void TPagePreviewPane::Rendered()
+{
+    if (m_again) {
+        Render();
+        return;
+    }
+    if (!m_view)
+        return;
+    m_page = m_watcher.result();
+    m_view->setContent(m_page.html.toUtf8(), QStringLiteral("text/html;charset=utf-8"));
+}
+
+void TPagePreviewPane::Loaded(bool ok)
+{
+    if (!ok) {
+        emit Updated();
+        return;
+    }
+    m_view->page()->runJavaScript(PlaceScript(m_scroll), QWebEngineScript::ApplicationWorld,
+                                  [pane = QPointer<TPagePreviewPane>(this)](const QVariant &) {
+                                      if (pane)
+                                          emit pane->Updated();
+                                  });
+}

@@ -1,0 +1,64 @@
+// TPagePreviewPane: the page as the site would show it, beside the memo. It
+// follows the memo's text a moment after the last edit, keeps its scroll
+// place across updates and brings the part being edited into view. The web
+// view is made only once the pane is first shown, after the window is up:
+// nobody waits for the web engine at start-up.
+#pragma once
+
+#include "markup/PagePreview.h"
+
+#include <QFutureWatcher>
+#include <QPointF>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QWebEngineView;
+class TMemo;
+
+class TPagePreviewPane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The pause after the last edit before the preview is made again.
+    static constexpr int DelayMs = 250;
+    // setContent passes the page as a data: URL, which the engine takes up
+    // to 2 MB: a longer page is shown a part around the caret.
+    static constexpr qsizetype ContentLimit = 2 * 1000 * 1000 - 4096;
+
+    TPagePreviewPane(TMemo *memo, const QString &siteAddress, QWidget *parent = nullptr);
+    ~TPagePreviewPane() override;
+
+    // Null until the pane has been shown.
+    QWebEngineView *WebView() const { return m_view; }
+    // The preview last put into the view.
+    const PreviewPage &Page() const { return m_page; }
+
+signals:
+    // A preview is in the view and scrolled into place.
+    void Updated();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void CreateView();
+    void Schedule();
+    void Render();
+    void Rendered();
+    void Loaded(bool ok);
+
+    QPointer<TMemo> m_memo;
+    const QString m_siteAddress;
+    // Holds the view, and goes before the profile (made later, at first
+    // show), which must outlive the view's page.
+    QWidget *m_holder = nullptr;
+    QWebEngineView *m_view = nullptr;
+    QTimer m_timer;
+    QFutureWatcher<PreviewPage> m_watcher;
+    bool m_dirty = true;  // the memo changed since the last preview was made
+    bool m_again = false; // ... while one was being made
+    PreviewPage m_page;
+    QPointF m_scroll; // where the view was before the new page
+};

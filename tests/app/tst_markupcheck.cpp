@@ -1,0 +1,182 @@
+// The markup check in the main window: underlines on broken constructs only,
+// the step to the next problem with its message, the switch kept in the
+// settings file.
+#include "app/LMEditor.h"
+#include "app/SettingsFile.h"
+#include "editor/MarkupChecker.h"
+#include "editor/Memo.h"
+#include "platform/ProductFolders.h"
+
+#include <QAction>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextBlock>
+
+namespace {
+
+// The wavy-underlined ranges of a block's layout, as "start+length".
+QStringList Underlined(const TMemo *memo, int blockNumber)
+{
+    QStringList found;
+    const QTextBlock block = memo->document()->findBlockByNumber(blockNumber);
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        if (range.format.underlineStyle() == QTextCharFormat::WaveUnderline)
+            found << QStringLiteral("%1+%2").arg(range.start).arg(range.length);
+    }
+    return found;
+}
+
+struct Window
+{
+    TForm1 form{SiteAddresses{}};
+
+    Window()
+    {
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+    }
+
+    // Sets the text and waits for its check to be shown and painted.
+    void Check(const QString &text)
+    {
+        form.Memo1->setPlainText(text);
+        WaitForCheck();
+    }
+
+    void WaitForCheck()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(form.MarkupChecker1->UpToDate(), 5000);
+        form.Memo1->viewport()->repaint();
+    }
+};
+
+} // namespace
+
+class TestMarkupCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QFile::remove(ProductFolders::SettingsFile()); }
+
+    void underlines_data();
+    void underlines();
+    void underlineFollowsTyping();
+    void nextProblemSelectsAndTells();
+    void nextProblemWithoutProblems();
+    void switchedOff();
+    void switchKeptInSettings();
+};
+
+void TestMarkupCheck::underlines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected"); // block 0
+    QTest::newRow("correct picture") << QStringLiteral("a ^jpg12^Cat^ b") << QStringList{};
+    QTest::newRow("correct link and break") << QStringLiteral("^url^http://a.b^Home^^br^") << QStringList{};
+    QTest::newRow("letter in a picture ID") << QStringLiteral("a ^jpg12a^Cat^ b") << QStringList{"6+3"};
+    QTest::newRow("plain text") << QStringLiteral("Привет, мир") << QStringList{};
+}
+
+void TestMarkupCheck::underlines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    Window w;
+    w.Check(text);
+    QCOMPARE(Underlined(w.form.Memo1, 0), expected);
+}
+
+void TestMarkupCheck::underlineFollowsTyping()
+{
+    Window w;
+    w.Check(QStringLiteral("^url^http://a.b^Home"));
+    QVERIFY(!Underlined(w.form.Memo1, 0).isEmpty());
+    w.form.Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w.form.Memo1, QStringLiteral("^"));
+    QCOMPARE(w.form.Memo1->toPlainText().right(1), QStringLiteral("^"));
+    QVERIFY(!w.form.MarkupChecker1->UpToDate());
+    w.WaitForCheck();
+    QCOMPARE(Underlined(w.form.Memo1, 0), QStringList{});
+}
+
+void TestMarkupCheck::nextProblemSelectsAndTells()
+{
+    Window w;
+    const QString text = QStringLiteral("good ^br^\n^jpg12a^Cat^ and ^run:spin:FFFFFF:left:100:000000^Hi^");
+    w.Check(text);
+    w.form.Memo1->moveCursor(QTextCursor::Start);
+    const std::shared_ptr<const PageCheck> check = w.form.MarkupChecker1->CurrentCheck();
+    QVERIFY(check->Problems().size() >= 2);
+
+    QTest::keyClick(w.form.Memo1, Qt::Key_F8);
+    const MarkupProblem first = check->Problems()[0];
+    QCOMPARE(w.form.Memo1->textCursor().selectionStart(), first.span.start);
+    QCOMPARE(w.form.Memo1->textCursor().selectionEnd(), first.span.end());
+    QCOMPARE(w.form.StatusBar1->currentMessage(), first.message);
+    QVERIFY(!first.message.isEmpty());
+
+    QTest::keyClick(w.form.Memo1, Qt::Key_F8);
+    const MarkupProblem second = check->Problems()[1];
+    QCOMPARE(w.form.Memo1->textCursor().selectionStart(), second.span.start);
+    QCOMPARE(w.form.StatusBar1->currentMessage(), second.message);
+
+    // Past the last it goes round to the top.
+    for (qsizetype i = 2; i < check->Problems().size(); ++i)
+        QTest::keyClick(w.form.Memo1, Qt::Key_F8);
+    QTest::keyClick(w.form.Memo1, Qt::Key_F8);
+    QCOMPARE(w.form.Memo1->textCursor().selectionStart(), first.span.start);
+
+    // Moving on clears the message.
+    QTest::keyClick(w.form.Memo1, Qt::Key_End);
+    QCOMPARE(w.form.StatusBar1->currentMessage(), QString());
+}
+
+void TestMarkupCheck::nextProblemWithoutProblems()
+{
+    Window w;
+    w.Check(QStringLiteral("^br^ all well"));
+    QTest::keyClick(w.form.Memo1, Qt::Key_F8);
+    QVERIFY(!w.form.Memo1->textCursor().hasSelection());
+    QCOMPARE(w.form.StatusBar1->currentMessage(), QStringLiteral("Ошибок разметки нет"));
+}
+
+void TestMarkupCheck::switchedOff()
+{
+    Window w;
+    w.Check(QStringLiteral("a ^jpg12a^Cat^ b"));
+    QVERIFY(!Underlined(w.form.Memo1, 0).isEmpty());
+    w.form.checkmarkup1->trigger();
+    QVERIFY(!w.form.checkmarkup1->isChecked());
+    w.form.Memo1->viewport()->repaint();
+    QCOMPARE(Underlined(w.form.Memo1, 0), QStringList{});
+    // F8 still finds the problem: the command checks on demand.
+    w.form.Memo1->moveCursor(QTextCursor::Start);
+    QTest::keyClick(w.form.Memo1, Qt::Key_F8);
+    QVERIFY(w.form.Memo1->textCursor().hasSelection());
+}
+
+void TestMarkupCheck::switchKeptInSettings()
+{
+    {
+        TForm1 form(SiteAddresses{});
+        QVERIFY(form.checkmarkup1->isChecked());
+        QVERIFY(form.MarkupChecker1->Enabled());
+        form.checkmarkup1->trigger();
+    }
+    QVERIFY(!SettingsFile::Read(ProductFolders::SettingsFile()).markupCheck);
+    TForm1 again(SiteAddresses{});
+    QVERIFY(!again.checkmarkup1->isChecked());
+    QVERIFY(!again.MarkupChecker1->Enabled());
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestMarkupCheck test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_markupcheck.moc"

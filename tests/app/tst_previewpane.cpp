@@ -1,0 +1,191 @@
+// The page preview beside the memo: made only when first shown, follows
+// typing, keeps its scroll place and goes to the edited part, reaches no
+// network, and its switch is kept in the settings file.
+#include "app/LMEditor.h"
+#include "app/SettingsFile.h"
+#include "editor/Memo.h"
+#include "platform/ProductFolders.h"
+#include "preview/PagePreviewPane.h"
+
+#include <QAction>
+#include <QEventLoop>
+#include <QFile>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+QString PlainText(QWebEngineView *view)
+{
+    QString text;
+    QEventLoop loop;
+    view->page()->toPlainText([&](const QString &result) {
+        text = result;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return text;
+}
+
+struct Window
+{
+    TForm1 form;
+    explicit Window(const QString &site = QStringLiteral("http://lumeridge.example")) : form(Site(site))
+    {
+        form.resize(900, 600);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+    }
+
+    static SiteAddresses Site(const QString &site)
+    {
+        SiteAddresses addresses;
+        addresses.site = site;
+        return addresses;
+    }
+
+    // Switches the preview on with F5 and waits for its first page.
+    bool ShowPreview()
+    {
+        QSignalSpy updated(form.PreviewPane1, &TPagePreviewPane::Updated);
+        QTest::keyClick(form.Memo1, Qt::Key_F5);
+        return form.preview1->isChecked() && updated.wait(20000);
+    }
+};
+
+} // namespace
+
+class TestPreviewPane : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QFile::remove(ProductFolders::SettingsFile()); }
+
+    void madeOnlyWhenShown();
+    void showsThePageAndFollowsTyping();
+    void keepsScrollAndGoesToTheEdit();
+    void reachesNoNetwork();
+    void switchKeptInSettings();
+};
+
+void TestPreviewPane::madeOnlyWhenShown()
+{
+    Window w;
+    QTest::qWait(50);
+    QVERIFY(!w.form.preview1->isChecked());
+    QVERIFY(w.form.PreviewPane1->isHidden());
+    QVERIFY(w.form.PreviewPane1->WebView() == nullptr);
+    QVERIFY(w.form.PreviewPane1->findChildren<QWebEngineView *>().isEmpty());
+    const int memoWidth = w.form.Memo1->width();
+    QVERIFY(w.ShowPreview());
+    QVERIFY(w.form.PreviewPane1->WebView() != nullptr);
+    QVERIFY(w.form.PreviewPane1->isVisible());
+    // Beside the memo, which gives up room for it.
+    QVERIFY(w.form.Memo1->width() < memoWidth);
+    QVERIFY(w.form.PreviewPane1->x() >= w.form.Memo1->x() + w.form.Memo1->width());
+
+    QTest::keyClick(w.form.Memo1, Qt::Key_F5);
+    QVERIFY(w.form.PreviewPane1->isHidden());
+    QTRY_COMPARE(w.form.Memo1->width(), memoWidth);
+}
+
+void TestPreviewPane::showsThePageAndFollowsTyping()
+{
+    Window w;
+    w.form.Memo1->setPlainText(QStringLiteral("Привет ^url^http://a.b^Домой^ конец"));
+    QVERIFY(w.ShowPreview());
+    QWebEngineView *view = w.form.PreviewPane1->WebView();
+    const QString first = PlainText(view);
+    QVERIFY2(first.contains(QStringLiteral("Домой")), qPrintable(first));
+    QVERIFY(!first.contains(QStringLiteral("^url^")));
+
+    QSignalSpy updated(w.form.PreviewPane1, &TPagePreviewPane::Updated);
+    w.form.Memo1->moveCursor(QTextCursor::End);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClicks(w.form.Memo1, QStringLiteral(" Zebra"));
+    QVERIFY(updated.wait(10000));
+    while (!PlainText(view).contains(QStringLiteral("Zebra")) && updated.wait(5000)) {
+    }
+    QVERIFY(PlainText(view).contains(QStringLiteral("Zebra")));
+    // The pause is what makes it wait; the engine's load takes the rest.
+    QVERIFY(clock.elapsed() >= TPagePreviewPane::DelayMs);
+}
+
+void TestPreviewPane::keepsScrollAndGoesToTheEdit()
+{
+    Window w;
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += QStringLiteral("Строка %1^br^\n").arg(i);
+    w.form.Memo1->setPlainText(text);
+    w.form.Memo1->moveCursor(QTextCursor::Start);
+    QVERIFY(w.ShowPreview());
+    QWebEnginePage *page = w.form.PreviewPane1->WebView()->page();
+    QTRY_COMPARE(page->scrollPosition().y(), 0.0);
+
+    // The edit at the end: the preview goes there.
+    QSignalSpy updated(w.form.PreviewPane1, &TPagePreviewPane::Updated);
+    w.form.Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w.form.Memo1, QStringLiteral("The end"));
+    QVERIFY(updated.wait(10000));
+    QTRY_VERIFY(page->scrollPosition().y() > 1000);
+    const qreal there = page->scrollPosition().y();
+
+    // Another edit in view: the place is kept.
+    QTest::keyClicks(w.form.Memo1, QStringLiteral("!"));
+    QVERIFY(updated.wait(10000));
+    QTest::qWait(100);
+    QCOMPARE(qRound(page->scrollPosition().y()), qRound(there));
+}
+
+void TestPreviewPane::reachesNoNetwork()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    // Links and user links to the server, and a site address on it.
+    Window w(origin);
+    w.form.Memo1->setPlainText(QStringLiteral("^url^%1/a^Ссылка^ ^u:anna^ ^jpg5^Cat^ ^url^%1/b^gif3^Pic^").arg(origin));
+    QVERIFY(w.ShowPreview());
+    QWebEngineView *view = w.form.PreviewPane1->WebView();
+    QVERIFY(PlainText(view).contains(QStringLiteral("Ссылка")));
+    // A navigation as a clicked link would start it.
+    QSignalSpy navigation(view, &QWebEngineView::loadFinished);
+    view->setUrl(QUrl(origin + QStringLiteral("/page")));
+    QVERIFY(navigation.wait(10000));
+    QCOMPARE(navigation.last().first().toBool(), false);
+    QVERIFY(!server.hasPendingConnections());
+    QVERIFY(!server.waitForNewConnection(200));
+}
+
+void TestPreviewPane::switchKeptInSettings()
+{
+    {
+        Window w;
+        QVERIFY(w.ShowPreview());
+    }
+    QVERIFY(SettingsFile::Read(ProductFolders::SettingsFile()).preview);
+    Window again;
+    QVERIFY(again.form.preview1->isChecked());
+    QVERIFY(again.form.PreviewPane1->isVisible());
+    // Made after the window is up, not while it is being made.
+    QTRY_VERIFY_WITH_TIMEOUT(again.form.PreviewPane1->WebView() != nullptr, 10000);
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestPreviewPane test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_previewpane.moc"
