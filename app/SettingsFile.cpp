@@ -23,6 +23,7 @@ const QString WordWrapKey = QStringLiteral("WordWrap");
 const QString BrowserKey = QStringLiteral("Browser");
 const QString FontKey = QStringLiteral("Font");
 const QString SizeKey = QStringLiteral("Size");
+const QString SpellingKey = QStringLiteral("Spelling");
 // Read only: the program never writes these.
 const QString AddressesSection = QStringLiteral("Addresses");
 const QString SiteKey = QStringLiteral("Site");
@@ -85,6 +86,7 @@ EditorSettings Read(const QString &path)
     s.fontSize = ReadInt(ini, Key(SettingsSection, SizeKey), defaults.fontSize);
     if (s.fontSize < MinFontSize || s.fontSize > MaxFontSize)
         s.fontSize = defaults.fontSize;
+    s.spelling = ReadBool(ini, Key(SettingsSection, SpellingKey), defaults.spelling);
     return s;
 }
 
@@ -118,6 +120,7 @@ void Write(const QString &path, const EditorSettings &s)
     ini.setValue(Key(SettingsSection, BrowserKey), BoolText(s.browser));
     ini.setValue(Key(SettingsSection, FontKey), s.fontName);
     ini.setValue(Key(SettingsSection, SizeKey), QString::number(s.fontSize));
+    ini.setValue(Key(SettingsSection, SpellingKey), BoolText(s.spelling));
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throw Failure(QStringLiteral("Unable to write to %1").arg(path));

@@ -20,6 +20,9 @@ struct EditorSettings
     bool browser = true;
     QString fontName = QStringLiteral("Lucida Console");
     int fontSize = 10; // points
+    // The spelling check as you type; on until the user turns it off (the
+    // window leaves it off while no dictionary is installed).
+    bool spelling = true;
 };
 
 namespace SettingsFile {
