@@ -7,12 +7,14 @@
 #include "browser/BrowserPage.h"
 #include "editor/FindReplace.h"
 #include "editor/Memo.h"
+#include "editor/SpellMarker.h"
 #include "markup/MarkupLexer.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
 #include "platform/ProductFolders.h"
 #include "platform/ThemeIcon.h"
+#include "spell/SpellChecker.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,7 +63,8 @@ private:
 
 } // namespace
 
-TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent) : QMainWindow(parent), m_addresses(addresses)
+TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent)
+    : QMainWindow(parent), m_addresses(addresses), m_dictionaryFolders(SystemDictionaryFolders())
 {
     setFont(TahomaFont(11));
     resize(694, 544);
@@ -113,6 +116,8 @@ void TForm1::CreateControls()
     auto *editorLayout = new QVBoxLayout(TabSheet2);
     editorLayout->setContentsMargins(0, 0, 0, 0);
     editorLayout->addWidget(Memo1);
+    m_spelling = new TSpellMarker(Memo1);
+    connect(m_spelling, &TSpellMarker::Loaded, this, &TForm1::SpellMarkerLoaded);
 
     TabSheet3 = new QWidget;
     auto *browserLayout = new QVBoxLayout(TabSheet3);
@@ -232,6 +237,10 @@ void TForm1::CreateMenus()
          QIcon::fromTheme(QStringLiteral("preferences-desktop-font")));
     check(settings, WordWrap1, QStringLiteral("Перенос по словам"), true, &TForm1::WordWrap1Click);
     check(settings, readonly1, QStringLiteral("Только чтение"), false, &TForm1::readonly1Click);
+    check(settings, spelling1, QStringLiteral("Проверка орфографии"), true, &TForm1::spelling1Click);
+    spelling1->setShortcut(QKeySequence(Qt::Key_F7));
+    // The disabled item says which dictionaries to install.
+    settings->setToolTipsVisible(true);
     settings->addSeparator();
     check(settings, browser1, QStringLiteral("Браузер"), true, &TForm1::browser1Click);
     check(settings, visstbar1, QStringLiteral("Строка состояния"), true, &TForm1::visstbar1Click);
@@ -262,8 +271,12 @@ void TForm1::CreateMenus()
     item(N31, N30, QStringLiteral("Как текст бегущей строки"), {}, &TForm1::N16Click);
     PopupMenu1->addSeparator();
     item(PopupMenu1, N24, undo1->text(), {}, &TForm1::undo1Click, undo1->icon());
-    connect(Memo1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->exec(Memo1->mapToGlobal(pos)); });
+    // Shown above the other items on a misspelt word only.
+    adddict1 = new QAction(QStringLiteral("Добавить в словарь"), this);
+    connect(adddict1, &QAction::triggered, this, [this] { RunCommand([this] { adddict1Click(); }); });
+    skipword1 = new QAction(QStringLiteral("Пропустить"), this);
+    connect(skipword1, &QAction::triggered, this, [this] { RunCommand([this] { skipword1Click(); }); });
+    connect(Memo1, &QWidget::customContextMenuRequested, this, &TForm1::Memo1ContextMenu);
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -276,6 +289,9 @@ void TForm1::showEvent(QShowEvent *event)
         BrowserPage1->ApplyStartPageRule();
         // Once the window is up: what a run that ended without saving left.
         QTimer::singleShot(0, m_keeper, &TPageKeeper::OfferRecovery);
+        // The dictionaries load on a worker once the window is up.
+        m_spellingMayLoad = true;
+        ApplySpelling();
     }
 }
 
@@ -376,6 +392,9 @@ void TForm1::ReadSettings()
     ApplyDisplayFlags();
 
     Memo1->setFont(MemoFont(s.fontName, s.fontSize));
+
+    m_spellingWanted = s.spelling;
+    ShowSpellingAvailability();
 }
 
 void TForm1::ApplyDisplayFlags()
@@ -400,5 +419,6 @@ void TForm1::FormDestroy()
     const QFont font = Memo1->font();
     s.fontName = font.families().value(0, font.family());
     s.fontSize = font.pointSize() > 0 ? font.pointSize() : EditorSettings{}.fontSize;
+    s.spelling = m_spellingWanted;
     SettingsFile::Write(ProductFolders::SettingsFile(), s);
 }
