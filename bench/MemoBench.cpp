@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextStream>
 
+#include <array>
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -35,11 +36,19 @@ const QString Memo = QStringLiteral("memo");
 const QString Highlighter = QStringLiteral("highlighter");
 const QString PageScenario = QStringLiteral("page");
 const QString LongLineScenario = QStringLiteral("longlines");
+const QString OneLineScenario = QStringLiteral("oneline");
 
 constexpr int PageLines = 200000;
 constexpr qsizetype LongLine = 200000;
 constexpr qsizetype HugeLine = 1000000;
 constexpr int NormalLinesAround = 3000;
+// Pages of one line, in characters (bytes of the page file).
+constexpr qsizetype MiB = qsizetype(1) << 20;
+constexpr std::array<qsizetype, 3> OneLineSizes = {4 * MiB, 16 * MiB, 64 * MiB};
+// The program opens pages from four of these on in pieces with a progress
+// window, which lets the window repaint between the pieces.
+constexpr qsizetype LoadChunk = MiB;
+constexpr qsizetype LargePage = 4 * LoadChunk;
 
 // ---- Memory ----
 
@@ -131,10 +140,22 @@ public:
         QString text = ReadPage();
         Measure(QStringLiteral("load"), [&] {
             const int before = m_counter.paints;
-            m_editor->setPlainText(text);
+            if (m_variant == Memo && text.size() >= LargePage)
+                LoadInPieces(text);
+            else
+                m_editor->setPlainText(text);
             text = QString();
             m_editor->viewport()->update();
             WaitForPaint(before);
+            // A huge line changed in pieces is drawn once the program waits
+            // for input again.
+            if (auto *memo = dynamic_cast<TMemo *>(m_editor.get());
+                memo && memo->HighlightLayout()->IsSettling(memo->document()->firstBlock())) {
+                while (memo->HighlightLayout()->IsSettling(memo->document()->firstBlock()))
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                const int settled = m_counter.paints;
+                WaitForPaint(settled);
+            }
         });
         // The memo counts wrapped lines in the background after a load; let it
         // finish (its time is reported) before timing single keystrokes.
@@ -148,6 +169,8 @@ public:
 
         if (scenario == PageScenario)
             RunPage();
+        else if (scenario == OneLineScenario)
+            RunOneLine();
         else
             RunLongLines();
         Report(QStringLiteral("peak_mb"), PeakMemoryMb());
@@ -165,7 +188,28 @@ private:
         return text;
     }
 
-    void Report(const QString &name, double value) { QTextStream(stdout) << name << ' ' << value << Qt::endl; }
+    // What the program's open command does with a large page: the text goes
+    // into the document a piece at a time with no undo history, and the
+    // progress window lets the memo repaint after every piece.
+    void LoadInPieces(const QString &text)
+    {
+        QTextDocument *document = m_editor->document();
+        document->setUndoRedoEnabled(false);
+        m_editor->clear();
+        QTextCursor cursor(document);
+        for (qsizetype at = 0; at < text.size(); at += LoadChunk) {
+            cursor.insertText(QStringView(text).mid(at, LoadChunk).toString());
+            QCoreApplication::processEvents();
+        }
+        document->setUndoRedoEnabled(true);
+        m_editor->moveCursor(QTextCursor::Start);
+    }
+
+    void Report(const QString &name, double value)
+    {
+        m_reported[name] = value;
+        QTextStream(stdout) << name << ' ' << value << Qt::endl;
+    }
 
     // Processor and wall time of work, in milliseconds.
     template <typename Work> void Measure(const QString &name, Work work)
@@ -276,6 +320,17 @@ private:
         };
         step(QStringLiteral("huge_show_wall"), [&] { PlaceCaret(hugeBlock, 0.5); });
         step(QStringLiteral("huge_key_wall"), [&] { Key(Qt::Key_X); });
+        // At rest with the caret blinking on the line: processor time of two
+        // seconds of nothing happening.
+        m_editor->activateWindow();
+        m_editor->setFocus();
+        Settle();
+        Measure(QStringLiteral("huge_idle_2s"), [&] {
+            QElapsedTimer wall;
+            wall.start();
+            while (wall.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        });
         step(QStringLiteral("huge_page_down_wall"), [&] { Key(Qt::Key_PageDown); });
         step(QStringLiteral("huge_rewrap_wall"), [&] {
             const int before = m_counter.paints;
@@ -286,8 +341,33 @@ private:
         Report(QStringLiteral("huge_longest_wall"), longest);
     }
 
+    // A page of one long line: the open is measured by Run(); then the steps
+    // a user takes at once, each with its wall time, and the longest.
+    void RunOneLine()
+    {
+        double longest = Measured(QStringLiteral("load_wall"));
+        auto step = [&](const QString &name, auto work) {
+            QElapsedTimer wall;
+            const double start = ProcessorMs();
+            wall.start();
+            work();
+            const double ms = double(wall.nsecsElapsed()) / 1e6;
+            Report(name, ProcessorMs() - start);
+            Report(name + QStringLiteral("_wall"), ms);
+            longest = std::max(longest, ms);
+        };
+        step(QStringLiteral("line_end"), [&] { Key(Qt::Key_End, Qt::ControlModifier); });
+        step(QStringLiteral("line_key_end"), [&] { Key(Qt::Key_X); });
+        step(QStringLiteral("line_key_end2"), [&] { Key(Qt::Key_Y); });
+        step(QStringLiteral("line_page_up"), [&] { Key(Qt::Key_PageUp); });
+        Report(QStringLiteral("line_longest_wall"), longest);
+    }
+
+    double Measured(const QString &name) const { return m_reported.value(name); }
+
     QString m_variant;
     QString m_file;
+    QMap<QString, double> m_reported;
     std::unique_ptr<QPlainTextEdit> m_editor;
     PaintCounter m_counter;
 };
@@ -351,7 +431,7 @@ void PrintTable(QTextStream &out, const QString &title, const QList<Row> &rows, 
         const double memo = Median(byVariant[Memo][key]);
         const double usual = Median(byVariant[Highlighter][key]);
         auto ratio = [floor](double v) {
-            return floor > 0 ? QString::number(v / floor, 'f', 2) + u'x' : QStringLiteral("-");
+            return floor > 0 && v > 0 ? QString::number(v / floor, 'f', 2) + u'x' : QStringLiteral("-");
         };
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                    .arg(QString::fromLatin1(row.label), -34)
@@ -364,34 +444,57 @@ void PrintTable(QTextStream &out, const QString &title, const QList<Row> &rows, 
     }
 }
 
-int RunParent(int rounds, const QString &only)
+int RunParent(int rounds, const QString &only, qsizetype largestLine)
 {
     const bool runPage = only.isEmpty() || only == PageScenario;
     const bool runLongLines = only.isEmpty() || only == LongLineScenario;
+    const bool runOneLine = only.isEmpty() || only == OneLineScenario;
     QTextStream out(stdout);
     QTemporaryDir dir;
     const QString pageFile = dir.filePath(QStringLiteral("page.utf16"));
     const QString longFile = dir.filePath(QStringLiteral("longlines.utf16"));
-    {
+    auto oneLineFile = [&dir](qsizetype size) { return dir.filePath(QStringLiteral("line%1.utf16").arg(size)); };
+    if (runPage) {
         const QString page = GeneratePage(PageLines);
         out << "20 MB page: " << PageLines << " lines, " << page.size() << " characters\n";
-        if (!WritePage(pageFile, page) || !WritePage(longFile, LongLinesPage()))
+        if (!WritePage(pageFile, page))
             return 1;
     }
-    out << "Long lines page: " << 3 * NormalLinesAround << " normal lines, one of " << LongLine << " and one of "
-        << HugeLine << " characters, word wrap on\n";
+    if (runLongLines) {
+        if (!WritePage(longFile, LongLinesPage()))
+            return 1;
+        out << "Long lines page: " << 3 * NormalLinesAround << " normal lines, one of " << LongLine << " and one of "
+            << HugeLine << " characters, word wrap on\n";
+    }
+    if (runOneLine) {
+        for (qsizetype size : OneLineSizes) {
+            if (size <= largestLine && !WritePage(oneLineFile(size), GenerateLongLine(size, 11)))
+                return 1;
+        }
+        out << "One-line pages of 4, 16 and 64 MiB characters, word wrap on; TMemo opens them in 1 MiB pieces "
+               "with a repaint after each, as the open command does; the plain edit gets setPlainText\n";
+    }
     out << "Times are processor milliseconds per operation, each with its repaint (medians of " << rounds
         << " rounds, every editor in a process of its own); wall times follow.\n";
     out.flush();
 
     QMap<QString, Samples> page;
     QMap<QString, Samples> longLines;
+    std::array<QMap<QString, Samples>, OneLineSizes.size()> oneLine;
     const QStringList variants = {Plain, Memo, Highlighter};
     for (int round = 0; round < rounds; ++round) {
         for (const QString &variant : variants) {
             if ((runPage && !RunChild(variant, PageScenario, pageFile, page[variant])) ||
                 (runLongLines && !RunChild(variant, LongLineScenario, longFile, longLines[variant])))
                 return 1;
+            // A syntax highlighter colours a whole line in one go: on these
+            // lines it does not finish.
+            for (size_t i = 0;
+                 runOneLine && variant != Highlighter && i < OneLineSizes.size() && OneLineSizes[i] <= largestLine;
+                 ++i) {
+                if (!RunChild(variant, OneLineScenario, oneLineFile(OneLineSizes[i]), oneLine[i][variant]))
+                    return 1;
+            }
         }
         out << "round " << round + 1 << " done\n";
         out.flush();
@@ -425,6 +528,7 @@ int RunParent(int rounds, const QString &only)
                     {"keystroke on the 200k line, wall", "key_long_wall", 1.5},
                     {"1M line: scroll to it, wall (ms)", "huge_show_wall", 0},
                     {"1M line: keystroke, wall (ms)", "huge_key_wall", 0},
+                    {"1M line: 2 s at rest, caret on it (ms)", "huge_idle_2s", 0},
                     {"1M line: page down, wall (ms)", "huge_page_down_wall", 0},
                     {"1M line: re-wrap, wall (ms)", "huge_rewrap_wall", 0},
                     {"1M line: jump to end, wall (ms)", "huge_end_wall", 0},
@@ -433,6 +537,20 @@ int RunParent(int rounds, const QString &only)
                    longLines);
         out << "Goal for the 1M line: no step longer than 2000 ms. TMemo's longest: "
             << Median(longLines[Memo][QStringLiteral("huge_longest_wall")]) << " ms\n";
+    }
+    for (size_t i = 0; runOneLine && i < OneLineSizes.size() && OneLineSizes[i] <= largestLine; ++i) {
+        PrintTable(out, QStringLiteral("One line of %1 MiB, word wrap on").arg(OneLineSizes[i] / MiB),
+                   {{"open to first paint (ms)", "load", 1.5},
+                    {"open to first paint, wall (ms)", "load_wall", 1.5},
+                    {"jump to the end, wall (ms)", "line_end_wall", 1.5},
+                    {"keystroke at the end, wall (ms)", "line_key_end_wall", 1.5},
+                    {"second keystroke, wall (ms)", "line_key_end2_wall", 1.5},
+                    {"page up, wall (ms)", "line_page_up_wall", 1.5},
+                    {"longest step, wall (ms)", "line_longest_wall", 0},
+                    {"peak memory, whole process (MB)", "peak_mb", 1.1}},
+                   oneLine[i]);
+        out << "Goal: no step longer than 2000 ms. TMemo's longest: "
+            << Median(oneLine[i][Memo][QStringLiteral("line_longest_wall")]) << " ms\n";
     }
     return 0;
 }
@@ -447,7 +565,8 @@ int main(int argc, char **argv)
         return child.Run(QString::fromLocal8Bit(argv[3]));
     }
     QCoreApplication app(argc, argv);
-    // bench_memo [rounds [page|longlines]]
+    // bench_memo [rounds [page|longlines|oneline [largest line in MiB]]]
     const int rounds = argc >= 2 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
-    return RunParent(rounds, argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString());
+    const qsizetype largestLine = argc >= 4 ? QString::fromLocal8Bit(argv[3]).toLongLong() * MiB : OneLineSizes.back();
+    return RunParent(rounds, argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString(), largestLine);
 }

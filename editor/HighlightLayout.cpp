@@ -1,7 +1,9 @@
 #include "editor/HighlightLayout.h"
 
 #include "editor/HighlightRules.h"
+#include "markup/MarkupLexer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -47,6 +49,13 @@ public:
 constexpr int MinScreenCharacters = 4096;
 constexpr int TypingMargin = 1024;
 constexpr int MeasuredBlockLimit = 1 << 18;
+// The largest block whose glyphs are kept while the caret is in it (some 40
+// bytes a character).
+constexpr int CachedBlockLimit = 1 << 21;
+// A huge block waits at most this long for its large changes to stop when
+// the program does not get back to waiting for input in between (a progress
+// window lets the program repaint between pieces without waiting).
+constexpr int SettleMs = 1000;
 constexpr size_t MaxPromotions = 256;
 constexpr char16_t LastMeasuredByTable = 0x0530; // Latin, Greek, Cyrillic
 
@@ -65,6 +74,16 @@ THighlightLayout::THighlightLayout(QTextDocument *document) : QPlainTextDocument
     m_countTimer.setSingleShot(true);
     m_countTimer.setInterval(0);
     connect(&m_countTimer, &QTimer::timeout, this, &THighlightLayout::CountSlice);
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setInterval(SettleMs);
+    connect(&m_settleTimer, &QTimer::timeout, this, &THighlightLayout::EndSettling);
+    // Once the program waits for input again the changes have stopped.
+    if (auto *dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (m_settleTimer.isActive())
+                EndSettling();
+        });
+    }
 }
 
 // What a block's user state holds once it is coloured. The revision alone
@@ -84,10 +103,11 @@ bool THighlightLayout::IsColoured(const QTextBlock &block) const
 
 void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direction direction)
 {
-    const QString text = block.text();
+    const int size = block.length() - 1;
     QList<QTextLayout::FormatRange> ranges;
-    if (text.size() <= LongBlock) {
-        ranges = MarkupFormats(text);
+    Span part{0, size};
+    if (size <= LongBlock) {
+        ranges = MarkupFormats(block.text());
     } else {
         auto *window = dynamic_cast<TColourWindow *>(block.userData());
         if (!window) {
@@ -100,8 +120,9 @@ void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direct
         // and moving the window costs a layout of the whole block: a little
         // each way while typing, three screens ahead when scrolling, a whole
         // screen each way around a caret whose place on screen is unknown.
+        // The screen's size is learnt from what was shown, not from edits.
         const bool pointOnly = around.to <= around.from;
-        if (!pointOnly)
+        if (!pointOnly && direction != Direction::Typing)
             window->screen = around.to - around.from;
         const int screen = std::max(window->screen, MinScreenCharacters);
         int behind = pointOnly ? screen : screen / 2;
@@ -113,18 +134,27 @@ void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direct
         else if (direction == Direction::Up)
             behind = 3 * screen;
         window->shown = around;
-        window->coloured = {std::max(0, around.from - behind), std::min(int(text.size()), around.to + ahead)};
-        ranges = MarkupFormats(text, window->coloured.from, window->coloured.to);
+        window->coloured = {std::max(0, around.from - behind), std::min(size, around.to + ahead)};
+        ranges = ColouredPart(block, window->coloured);
+        part = window->coloured;
     }
+    if (m_marks)
+        m_marks(block, part, ranges);
     block.layout()->setFormats(ranges);
     // A block about to be shown keeps the glyphs its layout shapes, so that
     // drawing it does not shape it all over again (more colour runs mean more
     // pieces to shape, and on a long block every redraw splits the text into
     // them anew). Blocks the control lays out only to measure its way across
     // the page, and huge blocks, do not keep them: that would hold memory.
+    // The one exception is a huge block with the caret in it, up to a limit:
+    // every blink of the caret draws it and places the caret on it, which
+    // without its glyphs shapes the whole line again twice a second.
     const int number = block.blockNumber();
-    block.layout()->setCacheEnabled(text.size() <= MeasuredBlockLimit && number >= m_nearView.from &&
-                                    number <= m_nearView.to);
+    const int caret = (m_caret ? m_caret() : -1) - block.position();
+    const bool nearView = number >= m_nearView.from && number <= m_nearView.to;
+    const bool holdsCaret = caret >= 0 && caret <= size;
+    block.layout()->setCacheEnabled(nearView &&
+                                    (size <= MeasuredBlockLimit || (holdsCaret && size <= CachedBlockLimit)));
     ++m_colouredBlocks;
     // Every change inside one edit block gives a block the same revision, so
     // colours made for a block already changed by an edit that is still open
@@ -137,6 +167,35 @@ void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direct
         QTextBlock(block).setUserState(key);
     else if (m_promotions.size() < MaxPromotions)
         m_promotions.push_back({block, key});
+}
+
+// The colours of part of a long block. Only that part of the text is read
+// (a copy of a whole line of many megabytes for every piece of a page being
+// opened would make opening it quadratic), widened to whole runs as the
+// colouring of the whole line splits it.
+QList<QTextLayout::FormatRange> THighlightLayout::ColouredPart(const QTextBlock &block, Span part) const
+{
+    const QTextDocument *doc = document();
+    const int start = block.position();
+    const int end = start + block.length() - 1;
+    int from = start + part.from;
+    int to = start + part.to;
+    auto sameRun = [doc](int position) {
+        return IsMarkupDelimiter(doc->characterAt(position - 1)) == IsMarkupDelimiter(doc->characterAt(position));
+    };
+    while (from > start && sameRun(from))
+        --from;
+    while (to < end && sameRun(to))
+        ++to;
+    // Character by character: a cursor would lay the block out to place
+    // itself, and a fragment's text can be the whole line.
+    QString text(to - from, Qt::Uninitialized);
+    for (int i = 0; i < text.size(); ++i)
+        text[i] = doc->characterAt(from + i);
+    QList<QTextLayout::FormatRange> ranges = MarkupFormats(text);
+    for (QTextLayout::FormatRange &range : ranges)
+        range.start += from - start;
+    return ranges;
 }
 
 void THighlightLayout::SettleEdit()
@@ -221,14 +280,38 @@ void THighlightLayout::EnsureColouredAround(const QTextBlock &block, Span shown)
     ColourForLayout(block, shown, direction);
 }
 
+void THighlightLayout::Uncolour(const QTextBlock &block)
+{
+    if (block.isValid())
+        QTextBlock(block).setUserState(-1);
+}
+
 void THighlightLayout::EnsureColoured(const QTextBlock &block)
 {
     if (block.isValid() && !IsColoured(block))
         ColourForLayout(block);
 }
 
+void THighlightLayout::EndSettling()
+{
+    m_settleTimer.stop();
+    m_settling = QTextBlock();
+    // The view asks for the block's size and lines again.
+    emit documentSizeChanged(documentSize());
+    requestUpdate();
+}
+
+bool THighlightLayout::IsSettling(const QTextBlock &block) const
+{
+    return m_settleTimer.isActive() && block == m_settling && block.layout()->lineCount() == 0;
+}
+
 QRectF THighlightLayout::blockBoundingRect(const QTextBlock &block) const
 {
+    if (IsSettling(block)) {
+        const qreal lineHeight = QFontMetricsF(document()->defaultFont(), paintDevice()).lineSpacing();
+        return QRectF(0, 0, document()->textWidth(), std::max(1, block.lineCount()) * lineHeight);
+    }
     if (block.isValid() && !IsColoured(block) && block.layout()->lineCount() == 0)
         const_cast<THighlightLayout *>(this)->ColourForLayout(block);
     return QPlainTextDocumentLayout::blockBoundingRect(block);
@@ -253,6 +336,33 @@ void THighlightLayout::documentChanged(int from, int charsRemoved, int charsAdde
     }
 }
 
+// Where to colour a long block after an edit at edit (from the block's
+// start): around the edit, together with what was shown before when that is
+// near. The shown part moves with the text after the edit, and the span
+// stays within two screens: a large insertion (a paste, a page loaded a
+// piece at a time into one line) must not stretch the coloured part over
+// what it added, or each piece would colour the whole line again. A large
+// change far from what was shown leaves the colours where the view is.
+THighlightLayout::Span THighlightLayout::SpanAfterEdit(const QTextBlock &block, int edit, int removed, int added,
+                                                       bool large)
+{
+    const Span point{edit, edit};
+    const auto *window = dynamic_cast<const TColourWindow *>(block.userData());
+    if (!window || window->shown.from < 0)
+        return point;
+    auto moved = [&](int position) {
+        if (position < edit)
+            return position;
+        return position < edit + removed ? edit : position - removed + added;
+    };
+    const Span shown{moved(window->shown.from), moved(window->shown.to)};
+    const Span joined{std::min(edit, shown.from), std::max(edit, shown.to)};
+    const int screen = std::max(window->screen, MinScreenCharacters);
+    if (edit >= window->coloured.from && edit <= window->coloured.to && joined.to - joined.from <= 2 * screen)
+        return joined;
+    return large ? shown : point;
+}
+
 void THighlightLayout::HandleChange(int from, int charsRemoved, int charsAdded)
 {
     QTextDocument *doc = document();
@@ -268,20 +378,18 @@ void THighlightLayout::HandleChange(int from, int charsRemoved, int charsAdded)
         QTextLayout *layout = start.layout();
         const bool hadLines = layout->lineCount() > 0;
         const qreal oldHeight = hadLines ? QPlainTextDocumentLayout::blockBoundingRect(start).height() : 0;
+        const bool large = charsAdded + charsRemoved > LongBlock;
         Span around;
-        if (start.length() > LongBlock) {
-            // Around the edit, and what was shown before if it was near.
-            const int edit = from - start.position();
-            around = {edit, edit};
-            if (const auto *window = dynamic_cast<const TColourWindow *>(start.userData());
-                window && window->coloured.from <= edit && edit <= window->coloured.to + charsAdded) {
-                around = {std::min(edit, window->shown.from),
-                          std::max(edit, window->shown.to + charsAdded - charsRemoved)};
-            }
-        }
+        if (start.length() > LongBlock)
+            around = SpanAfterEdit(start, from - start.position(), charsRemoved, charsAdded, large);
         ApplyFormats(start, around, Direction::Typing);
         m_appliedInChange = true;
         layout->clearLayout(); // an empty format list leaves the stale lines
+        if (large && start.length() > MeasuredBlockLimit) {
+            m_settling = start;
+            m_settleTimer.start();
+            return;
+        }
         ensureBlockLayout(start);
         const qreal newHeight = QPlainTextDocumentLayout::blockBoundingRect(start).height();
         if (!hadLines || newHeight == oldHeight)

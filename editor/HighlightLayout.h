@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QTimer>
 
@@ -50,6 +51,13 @@ public:
     // Where the view's caret is: a long block is first coloured around the
     // caret when the caret is in it.
     void SetCaretSource(std::function<int()> caret) { m_caret = std::move(caret); }
+    // Marks drawn over the colours (see TMemoMark): called whenever a block is
+    // coloured, with the part of it that gets colours, to add its ranges.
+    // Ranges added later win where they overlap the colours.
+    using MarkSource = std::function<void(const QTextBlock &, Span part, QList<QTextLayout::FormatRange> &)>;
+    void SetMarkSource(MarkSource marks) { m_marks = std::move(marks); }
+    // Colours block again, marks included, when it is next shown or laid out.
+    void Uncolour(const QTextBlock &block);
     // The block numbers on screen and a screen around them.
     void SetNearView(Span blocks) { m_nearView = blocks; }
     // How many times a block has been coloured since the layout was made.
@@ -69,6 +77,14 @@ public:
     void CountDisplayLines(qreal lineWidth);
     // True when every block's display-line count is exact.
     bool DisplayLinesCounted() const;
+
+    // A large change to a huge block (a paste, or a page that the open
+    // command puts into one line a piece at a time) is laid out once the
+    // changes stop (the program waits for input again), not after every
+    // piece: each layout of such a block shapes all of its text. Until then
+    // the block is not drawn and keeps its old height. True while block
+    // waits so.
+    bool IsSettling(const QTextBlock &block) const;
 
     QRectF blockBoundingRect(const QTextBlock &block) const override;
 
@@ -93,11 +109,14 @@ private:
     // Which way the view last moved over a long block.
     enum class Direction { Around, Typing, Down, Up };
     void ApplyFormats(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
+    void EndSettling();
+    QList<QTextLayout::FormatRange> ColouredPart(const QTextBlock &block, Span part) const;
     void SettleEdit();
     void ColourOutsideChange(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
     void ColourForLayout(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
     void SwallowPendingChange(int position);
     void HandleChange(int from, int charsRemoved, int charsAdded);
+    static Span SpanAfterEdit(const QTextBlock &block, int edit, int removed, int added, bool large);
     Span DefaultSpan(const QTextBlock &block, Direction &direction) const;
 
     void RestartCount(int fromBlock);
@@ -118,7 +137,12 @@ private:
     std::vector<std::pair<QTextBlock, int>> m_promotions;
     qint64 m_colouredBlocks = 0;
     std::function<int()> m_caret;
+    MarkSource m_marks;
     Span m_nearView;
+
+    // A huge block waiting for its large changes to stop.
+    QTextBlock m_settling;
+    QTimer m_settleTimer;
 
     // The background count.
     QTimer m_countTimer;

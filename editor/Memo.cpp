@@ -2,11 +2,13 @@
 
 #include "editor/HighlightLayout.h"
 
+#include <QHelpEvent>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QToolTip>
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -25,6 +27,8 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     KeepTextBlack();
 
     m_layout->SetCaretSource([this] { return textCursor().position(); });
+    m_layout->SetMarkSource([this](const QTextBlock &block, THighlightLayout::Span part,
+                                   QList<QTextLayout::FormatRange> &ranges) { AddMarks(block, part, ranges); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TMemo::CaretPositionReport);
     connect(this, &QPlainTextEdit::textChanged, this, &TMemo::CaretPositionReport);
     // Scrolling, resizing and re-wrapping can come in bursts: one report when
@@ -105,6 +109,9 @@ int TMemo::CaretColumn()
 void TMemo::CaretPositionReport()
 {
     if (m_reporting || !isSignalConnected(QMetaMethod::fromSignal(&TMemo::CaretMoved)))
+        return;
+    // Reported once the block is laid out (the layout announces it).
+    if (m_layout->IsSettling(document()->findBlock(textCursor().selectionStart())))
         return;
     m_reporting = true;
     const CaretPlace place = Caret();
@@ -187,6 +194,7 @@ void TMemo::UpdateNearView()
 TMemo::~TMemo()
 {
     m_layout->SetCaretSource({}); // the layout goes with the document, after this
+    m_layout->SetMarkSource({});
 }
 
 void TMemo::resizeEvent(QResizeEvent *event)
@@ -256,4 +264,96 @@ void TMemo::SetWordWrap(bool wrap)
     setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
     CaretPositionReport();
+}
+
+// ---- Marks ----
+
+void TMemo::AddMarker(TMemoMarker *marker)
+{
+    if (!marker || m_markers.contains(marker))
+        return;
+    m_markers.append(marker);
+    RemarkBlocks(0, document()->blockCount() - 1);
+}
+
+void TMemo::RemoveMarker(TMemoMarker *marker)
+{
+    if (m_markers.removeAll(marker) > 0)
+        RemarkBlocks(0, document()->blockCount() - 1);
+}
+
+// After the colours, so that a mark's underline wins over a keyword's.
+void TMemo::AddMarks(const QTextBlock &block, THighlightLayout::Span part,
+                     QList<QTextLayout::FormatRange> &ranges) const
+{
+    for (const TMemoMarker *marker : m_markers) {
+        for (const TMemoMark &mark : marker->Marks(block, part.from, part.to)) {
+            if (mark.length > 0)
+                ranges.append({mark.start, mark.length, mark.format});
+        }
+    }
+}
+
+void TMemo::RemarkBlocks(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, document()->blockCount() - 1);
+    if (first > last)
+        return;
+    // Only the mark of "coloured" goes: the block keeps its lines and is
+    // coloured again, once, when it is next painted or laid out.
+    for (QTextBlock block = document()->findBlockByNumber(first); block.isValid() && block.blockNumber() <= last;
+         block = block.next())
+        m_layout->Uncolour(block);
+    viewport()->update();
+}
+
+QString TMemo::MarkToolTip(const QPoint &point)
+{
+    if (m_markers.isEmpty())
+        return {};
+    const QTextBlock block = cursorForPosition(point).block();
+    const QTextLayout *layout = block.isValid() ? block.layout() : nullptr;
+    if (!layout || layout->lineCount() == 0)
+        return {};
+    const QPointF local = QPointF(point) - blockBoundingGeometry(block).translated(contentOffset()).topLeft();
+    // The character under the point, not the nearest caret place: nothing
+    // beside the text's end or between lines.
+    int index = -1;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        if (local.y() < line.y() || local.y() >= line.y() + line.height())
+            continue;
+        if (local.x() < line.x() || local.x() >= line.x() + line.naturalTextWidth())
+            break;
+        const int at = line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+        if (at >= line.textStart() && at < line.textStart() + line.textLength())
+            index = at;
+        break;
+    }
+    if (index < 0)
+        return {};
+    QStringList tips;
+    for (const TMemoMarker *marker : m_markers) {
+        for (const TMemoMark &mark : marker->Marks(block, index, index + 1)) {
+            if (index >= mark.start && index < mark.start + mark.length && !mark.toolTip.isEmpty() &&
+                !tips.contains(mark.toolTip))
+                tips.append(mark.toolTip);
+        }
+    }
+    return tips.join(u'\n');
+}
+
+bool TMemo::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = MarkToolTip(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QPlainTextEdit::viewportEvent(event);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/HighlightLayout.h"
+#include "editor/MemoMarks.h"
 
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -34,6 +35,17 @@ public:
     bool WordWrap() const;
     void SetWordWrap(bool wrap);
 
+    // Marks over the colours (problems, misspellings). A marker is not owned:
+    // remove it before it goes. Adding or removing one redraws the marks.
+    void AddMarker(TMemoMarker *marker);
+    void RemoveMarker(TMemoMarker *marker);
+    // The marks of blocks first..last (block numbers, clamped to the page)
+    // have changed: shown blocks are drawn again at once, the others when
+    // next shown.
+    void RemarkBlocks(int first, int last);
+    // The tool tips of the marks under a point of the viewport, one a line.
+    QString MarkToolTip(const QPoint &point);
+
     // The document layout that colours the text; tests read its counters.
     THighlightLayout *HighlightLayout() const { return m_layout; }
 
@@ -49,6 +61,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     struct CaretPlace
@@ -61,8 +74,10 @@ private:
     void UpdateNearView();
     THighlightLayout::Span ShownSpan(const QTextBlock &block, qreal top);
     void KeepTextBlack();
+    void AddMarks(const QTextBlock &block, THighlightLayout::Span part, QList<QTextLayout::FormatRange> &ranges) const;
 
     THighlightLayout *m_layout = nullptr;
+    QList<TMemoMarker *> m_markers;
     CaretPlace m_reported{0, -1}; // no report made yet
     QTimer m_reportTimer;
     bool m_reporting = false;

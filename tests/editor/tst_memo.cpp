@@ -4,6 +4,7 @@
 #include "editor/HighlightLayout.h"
 #include "editor/HighlightRules.h"
 #include "editor/Memo.h"
+#include "editor/MemoMarks.h"
 
 #include "markup/MarkupLexer.h"
 
@@ -121,6 +122,7 @@ private slots:
     void longLineColouredToItsEnd();
     void longBlockColouredWhereShown();
     void longBlockAfterHorizontalScroll();
+    void lineOpenedInPieces();
 
     void keystrokeColoursOnlyItsBlock();
     void loadColoursOnlyWhatIsShown();
@@ -143,6 +145,11 @@ private slots:
     void insertAtCaretIsOneUndoStep();
     void selectedTextUsesNewlines();
     void wordWrapScrollBars();
+
+    void marksDrawnUnderTheirText_data();
+    void marksDrawnUnderTheirText();
+    void remarkedBlocksRedrawn();
+    void markToolTipUnderTheMouse();
 };
 
 void TestMemo::init()
@@ -507,6 +514,49 @@ void TestMemo::longBlockAfterHorizontalScroll()
         QCoreApplication::processEvents();
         QVERIFY(ShowsColours(f.Grab()));
     }
+}
+
+// A page of one long line, put into the memo a piece at a time the way the
+// open command does it, with a repaint after every piece: the colours stay
+// near the screen all along (a window stretched over every piece made the
+// layout of a 4 MiB line never finish), the line is not laid out again for
+// every piece, and once the pieces stop it shows its colours and the caret's
+// true line.
+void TestMemo::lineOpenedInPieces()
+{
+    Fixture f(QString(), 10, QSize(500, 300));
+    QVERIFY(f.Shown());
+    QTextDocument *document = f.memo.document();
+    const THighlightLayout *layout = f.memo.HighlightLayout();
+    const QString piece = QStringLiteral("text ^url^ 12 more words ").repeated(8 * THighlightLayout::LongBlock / 25);
+    constexpr int Pieces = 4;
+    constexpr int NearScreen = 16 * THighlightLayout::LongBlock / 4;
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    for (int i = 0; i < Pieces; ++i) {
+        cursor.insertText(piece);
+        const QTextBlock line = document->firstBlock();
+        if (i >= 2) {
+            QVERIFY2(layout->IsSettling(line), qPrintable(QStringLiteral("piece %1").arg(i + 1)));
+            QCOMPARE(line.layout()->lineCount(), 0);
+        }
+        QCoreApplication::processEvents();
+        const QList<QTextLayout::FormatRange> formats = line.layout()->formats();
+        QVERIFY(!formats.isEmpty());
+        QVERIFY2(formats.last().start + formats.last().length - formats.first().start <= NearScreen,
+                 qPrintable(QStringLiteral("piece %1: colours from %2 to %3")
+                                .arg(i + 1)
+                                .arg(formats.first().start)
+                                .arg(formats.last().start + formats.last().length)));
+    }
+    document->setUndoRedoEnabled(true);
+    const QTextBlock line = document->firstBlock();
+    QCOMPARE(line.length() - 1, Pieces * piece.size());
+    QTRY_VERIFY(line.layout()->lineCount() > 1);
+    QVERIFY(ShowsColours(f.Grab()));
+    // The memo's caret went along with the text to its end.
+    QCOMPARE(f.memo.textCursor().position(), line.length() - 1);
+    QTRY_COMPARE(f.line.text(), QString::number(line.layout()->lineCount()));
 }
 
 namespace {
@@ -884,6 +934,113 @@ void TestMemo::wordWrapScrollBars()
     QCOMPARE(f.memo.lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(f.memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(f.memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+namespace {
+
+// Marks the given ranges of block 0 (start, length) in pure red.
+class FixedMarker : public TMemoMarker
+{
+public:
+    QList<std::pair<int, int>> ranges;
+    mutable int asked = 0;
+
+    QList<TMemoMark> Marks(const QTextBlock &block, int from, int to) const override
+    {
+        ++asked;
+        QList<TMemoMark> marks;
+        if (block.blockNumber() != 0)
+            return marks;
+        for (const auto &[start, length] : ranges) {
+            if (start < to && start + length > from)
+                marks.append({start, length, WavyUnderline(Qt::red), QStringLiteral("mark at %1").arg(start)});
+        }
+        return marks;
+    }
+};
+
+// Reddish pixels below the baseline of text [from, from + length) of block
+// 0: the wave is a thin anti-aliased line, light red more than pure red.
+int RedUnder(Fixture &f, int from, int length)
+{
+    const QRect word = f.TextRect(0, from, length);
+    const QTextLine line = f.memo.document()->firstBlock().layout()->lineForTextPosition(from);
+    const int baseline = word.top() + qRound(line.ascent()) + 1;
+    const QImage image = f.Grab();
+    const QRect area = QRect(word.left(), baseline, word.width(), word.bottom() - baseline + 1).intersected(image.rect());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            // Red, not the orange of a keyword's underline.
+            count += qRed(pixel) - std::max(qGreen(pixel), qBlue(pixel)) > 50 &&
+                     std::abs(qGreen(pixel) - qBlue(pixel)) < 30;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+void TestMemo::marksDrawnUnderTheirText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("length");
+    QTest::newRow("plain word") << QStringLiteral("alpha beta gamma") << 6 << 4;
+    QTest::newRow("keyword keeps its colour, the mark's underline wins") << QStringLiteral("ab url cd") << 3 << 3;
+    QTest::newRow("across delimiters") << QStringLiteral("one ^jpg1x^ two") << 4 << 7;
+}
+
+void TestMemo::marksDrawnUnderTheirText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, length);
+    Fixture f(text);
+    FixedMarker marker;
+    marker.ranges = {{from, length}};
+    f.memo.AddMarker(&marker);
+    QVERIFY(f.Shown());
+    QTRY_VERIFY(RedUnder(f, from, length) > 0);
+    // Nothing under the text outside the mark.
+    QCOMPARE(RedUnder(f, 0, 1), 0);
+    QCOMPARE(RedUnder(f, int(text.size()) - 1, 1), 0);
+
+    f.memo.RemoveMarker(&marker);
+    QTRY_COMPARE(RedUnder(f, from, length), 0);
+}
+
+void TestMemo::remarkedBlocksRedrawn()
+{
+    Fixture f(QStringLiteral("alpha beta gamma\nsecond line"));
+    FixedMarker marker;
+    f.memo.AddMarker(&marker);
+    QVERIFY(f.Shown());
+    QCoreApplication::processEvents();
+    QCOMPARE(RedUnder(f, 6, 4), 0);
+    marker.ranges = {{6, 4}};
+    const int before = marker.asked;
+    f.memo.RemarkBlocks(0, 0);
+    QTRY_VERIFY(RedUnder(f, 6, 4) > 0);
+    // Asked again for the remarked block, not for the whole page.
+    QVERIFY(marker.asked > before);
+    QVERIFY(marker.asked <= before + 2);
+}
+
+void TestMemo::markToolTipUnderTheMouse()
+{
+    Fixture f(QStringLiteral("alpha beta gamma"));
+    FixedMarker marker;
+    marker.ranges = {{6, 4}};
+    f.memo.AddMarker(&marker);
+    QVERIFY(f.Shown());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.memo.MarkToolTip(f.TextRect(0, 7, 1).center()), QStringLiteral("mark at 6"));
+    QCOMPARE(f.memo.MarkToolTip(f.TextRect(0, 1, 1).center()), QString());
+    // Beside the end of the text: no character there.
+    const QRect last = f.TextRect(0, 15, 1);
+    QCOMPARE(f.memo.MarkToolTip(last.center() + QPoint(4 * last.width(), 0)), QString());
 }
 
 QTEST_MAIN(TestMemo)
