@@ -116,8 +116,8 @@ void TForm1::CreateControls()
     auto *editorLayout = new QVBoxLayout(TabSheet2);
     editorLayout->setContentsMargins(0, 0, 0, 0);
     editorLayout->addWidget(Memo1);
-    m_spelling = new TSpellMarker(Memo1);
-    connect(m_spelling, &TSpellMarker::Loaded, this, &TForm1::SpellMarkerLoaded);
+    m_spelling = std::make_unique<TSpellMarker>(Memo1);
+    connect(m_spelling.get(), &TSpellMarker::Loaded, this, &TForm1::SpellMarkerLoaded);
 
     TabSheet3 = new QWidget;
     auto *browserLayout = new QVBoxLayout(TabSheet3);

@@ -51,7 +51,7 @@ public:
     // folders (the system's by default; tests point it at their own); set
     // them before the window is first shown, when the check starts loading.
     void SetDictionaryFolders(const QStringList &folders);
-    TSpellMarker *SpellMarker() const { return m_spelling; }
+    TSpellMarker *SpellMarker() const { return m_spelling.get(); }
     // Puts the spelling items for the word at a document position at the top
     // of the popup menu, when the word is misspelt; RemovePopupSpelling()
     // takes them out again. The popup does both around its show.
@@ -147,7 +147,7 @@ private:
     TPageKeeper *m_keeper = nullptr;
     TColor m_lastTextColor = clBlack;
     bool m_browserStartApplied = false;
-    TSpellMarker *m_spelling = nullptr;
+    std::unique_ptr<TSpellMarker> m_spelling; // goes before the memo
     QStringList m_dictionaryFolders;
     bool m_spellingWanted = true; // the user's choice, kept while no dictionary is there
     bool m_spellingMayLoad = false; // once the window has been shown

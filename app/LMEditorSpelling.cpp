@@ -4,6 +4,7 @@
 
 #include "editor/Memo.h"
 #include "editor/SpellMarker.h"
+#include "platform/ErrorBox.h"
 #include "platform/Failure.h"
 #include "platform/ProductFolders.h"
 #include "spell/SpellChecker.h"

@@ -30,13 +30,13 @@ template <typename T, typename Work> QFuture<T> RunOnWorker(Work work)
 
 bool IsWordCharacter(QChar c)
 {
-    return c.isLetterOrNumber() || c.isMark() || c == u'-' || c == u'\'' || c == QChar(0x2019) ||
-           c == QChar(0x00AD) || c == QChar(0x2011);
+    return c.isLetterOrNumber() || c.isMark() || c == u'-' || c == u'\'' || c == QChar(0x2019) || c == QChar(0x00AD) ||
+           c == QChar(0x2011);
 }
 
 } // namespace
 
-TSpellMarker::TSpellMarker(TMemo *memo) : QObject(memo), m_memo(memo)
+TSpellMarker::TSpellMarker(TMemo *memo) : m_memo(memo)
 {
     m_startTimer.setSingleShot(true);
     m_startTimer.setInterval(0);
@@ -145,8 +145,7 @@ QList<TMemoMark> TSpellMarker::Marks(const QTextBlock &block, int from, int to) 
         return {};
     const QString text = block.text();
     QStringList unknown;
-    const QList<SpellWord> misspelt =
-        MisspeltPageWords(text, from, to, *m_checker, SpellLookup::CachedOnly, &unknown);
+    const QList<SpellWord> misspelt = MisspeltPageWords(text, from, to, *m_checker, SpellLookup::CachedOnly, &unknown);
 
     // The word being typed is neither marked nor waited for (its check goes
     // ahead, so that it is known when the caret leaves it).
@@ -220,8 +219,9 @@ std::optional<TDocumentWord> TSpellMarker::MisspeltWordAt(int position) const
         return std::nullopt;
     const QString text = block.text();
     const int inBlock = position - block.position();
-    for (const SpellWord &word : MisspeltPageWords(text, std::max(0, inBlock - 1), std::min<qsizetype>(text.size(), inBlock + 1),
-                                                   *m_checker, SpellLookup::CheckUnknown)) {
+    for (const SpellWord &word :
+         MisspeltPageWords(text, std::max(0, inBlock - 1), std::min<qsizetype>(text.size(), inBlock + 1), *m_checker,
+                           SpellLookup::CheckUnknown)) {
         if (inBlock >= word.position && inBlock <= word.position + word.length)
             return TDocumentWord{block.position() + int(word.position), int(word.length)};
     }

@@ -32,6 +32,7 @@ class TSpellMarker : public QObject, public TMemoMarker
     Q_OBJECT
 
 public:
+    // Not a child of memo: its owner destroys it while memo is still whole.
     explicit TSpellMarker(TMemo *memo);
     ~TSpellMarker() override;
 
