@@ -237,16 +237,18 @@ void TForm1::CreateMenus()
          QIcon::fromTheme(QStringLiteral("preferences-desktop-font")));
     check(settings, WordWrap1, QStringLiteral("Перенос по словам"), true, &TForm1::WordWrap1Click);
     check(settings, readonly1, QStringLiteral("Только чтение"), false, &TForm1::readonly1Click);
-    check(settings, spelling1, QStringLiteral("Проверка орфографии"), true, &TForm1::spelling1Click);
-    spelling1->setShortcut(QKeySequence(Qt::Key_F7));
-    // The disabled item says which dictionaries to install.
-    settings->setToolTipsVisible(true);
     settings->addSeparator();
     check(settings, browser1, QStringLiteral("Браузер"), true, &TForm1::browser1Click);
     check(settings, visstbar1, QStringLiteral("Строка состояния"), true, &TForm1::visstbar1Click);
     settings->addSeparator();
     item(settings, N39, QStringLiteral("Настройки..."), {}, &TForm1::N39Click,
          QIcon::fromTheme(QStringLiteral("preferences-system")));
+    // Last, so that the items above keep their places.
+    settings->addSeparator();
+    check(settings, spelling1, QStringLiteral("Проверка орфографии"), true, &TForm1::spelling1Click);
+    spelling1->setShortcut(QKeySequence(Qt::Key_F7));
+    // The disabled item says which dictionaries to install.
+    settings->setToolTipsVisible(true);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("Помощь"));
     item(help, KestrinSoftWare1, QStringLiteral("Kestrin SoftWare"), {}, &TForm1::KestrinSoftWare1Click);
