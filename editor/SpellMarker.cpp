@@ -11,6 +11,7 @@
 namespace {
 
 const QColor MisspeltColour(255, 0, 0);
+constexpr int TypingPauseMs = 300;
 
 // Runs work on the global pool; the future finishes when it returns.
 template <typename T, typename Work> QFuture<T> RunOnWorker(Work work)
@@ -41,6 +42,15 @@ TSpellMarker::TSpellMarker(TMemo *memo) : m_memo(memo)
     m_startTimer.setSingleShot(true);
     m_startTimer.setInterval(0);
     connect(&m_startTimer, &QTimer::timeout, this, &TSpellMarker::StartCheck);
+    m_typingPause.setSingleShot(true);
+    m_typingPause.setInterval(TypingPauseMs);
+    connect(&m_typingPause, &QTimer::timeout, this, [this] {
+        if (!m_typedWord.isEmpty() && !m_pendingSet.contains(m_typedWord)) {
+            m_pendingSet.insert(m_typedWord);
+            m_pending.append(std::exchange(m_typedWord, {}));
+            StartCheck();
+        }
+    });
     connect(&m_checkWatcher, &QFutureWatcherBase::finished, this, &TSpellMarker::CheckFinished);
     connect(&m_loadWatcher, &QFutureWatcherBase::finished, this, &TSpellMarker::LoadFinished);
     // Before the layout colours the edited block (the document reports the
@@ -147,8 +157,8 @@ QList<TMemoMark> TSpellMarker::Marks(const QTextBlock &block, int from, int to) 
     QStringList unknown;
     const QList<SpellWord> misspelt = MisspeltPageWords(text, from, to, *m_checker, SpellLookup::CachedOnly, &unknown);
 
-    // The word being typed is neither marked nor waited for (its check goes
-    // ahead, so that it is known when the caret leaves it).
+    // The word being typed is neither marked nor waited for (it is checked
+    // once typing pauses, so that it is known when the caret leaves it).
     int typing = -1;
     if (m_typingAt >= 0 && m_memo->textCursor().position() == m_typingAt)
         typing = m_typingAt - block.position();
@@ -167,16 +177,21 @@ QList<TMemoMark> TSpellMarker::Marks(const QTextBlock &block, int from, int to) 
         const QString typed = typingHere ? WordAround(block, typing) : QString();
         bool waitFor = false;
         for (const QString &word : unknown) {
-            if (word != typed)
-                waitFor = true;
+            if (word == typed) {
+                m_typedWord = word;
+                m_typingPause.start();
+                continue;
+            }
+            waitFor = true;
             if (!m_pendingSet.contains(word)) {
                 m_pendingSet.insert(word);
                 m_pending.append(word);
             }
         }
-        if (waitFor)
+        if (waitFor) {
             m_blocksToMark.insert(block.blockNumber());
-        m_startTimer.start();
+            m_startTimer.start();
+        }
     }
     return marks;
 }

@@ -90,6 +90,10 @@ private:
     mutable QSet<QString> m_pendingSet;
     mutable QSet<int> m_blocksToMark; // block numbers whose unknown words are pending
     mutable QTimer m_startTimer;
+    // The word being typed, checked once typing pauses: so that it is known
+    // when the caret leaves it, without a check on every keystroke.
+    mutable QString m_typedWord;
+    mutable QTimer m_typingPause;
     QStringList m_checking;
     QSet<int> m_blocksChecking;
     QFutureWatcher<void> m_checkWatcher;
