@@ -138,10 +138,7 @@ void TForm1::CreateControls()
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFixedHeight(19);
     const std::array<std::pair<int, Qt::Alignment>, 4> panels = {{
-        {450, Qt::AlignLeft},
-        {30, Qt::AlignHCenter},
-        {30, Qt::AlignHCenter},
-        {50, Qt::AlignRight},
+        {450, Qt::AlignLeft}, {30, Qt::AlignHCenter}, {30, Qt::AlignHCenter}, {50, Qt::AlignRight},
     }};
     for (std::size_t i = 0; i < panels.size(); ++i) {
         StatusPanels[i] = new StatusPanel(panels[i].first, panels[i].second, StatusBar1);
@@ -207,8 +204,8 @@ void TForm1::CreateMenus()
     item(edit, N5, QStringLiteral("Копировать весь текст в буфер"), {}, &TForm1::N5Click);
     item(edit, clear1, QStringLiteral("Очистить"), {}, &TForm1::clear1Click,
          QIcon::fromTheme(QStringLiteral("edit-clear")));
-    item(edit, selectall1, QStringLiteral("Выделить все"), QKeySequence(Qt::CTRL | Qt::Key_A), &TForm1::selectall1Click,
-         QIcon::fromTheme(QStringLiteral("edit-select-all")));
+    item(edit, selectall1, QStringLiteral("Выделить все"), QKeySequence(Qt::CTRL | Qt::Key_A),
+         &TForm1::selectall1Click, QIcon::fromTheme(QStringLiteral("edit-select-all")));
     edit->addSeparator();
     item(edit, N34, QStringLiteral("Обновить"), QKeySequence(Qt::Key_F4), &TForm1::N33Click,
          ThemeIcon(QStringLiteral("view-refresh"), S::SP_BrowserReload));
@@ -384,8 +381,9 @@ void TForm1::ReadSettings()
     // window out of reach: bring it onto the primary screen, keeping its size.
     const QRect frame(s.left, s.top, width, height);
     const auto screens = QGuiApplication::screens();
-    const bool onSomeScreen = std::any_of(screens.begin(), screens.end(),
-                                          [&](const QScreen *screen) { return screen->geometry().intersects(frame); });
+    const bool onSomeScreen = std::any_of(screens.begin(), screens.end(), [&](const QScreen *screen) {
+        return screen->geometry().intersects(frame);
+    });
     if (!onSomeScreen)
         move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
 

@@ -149,7 +149,7 @@ private:
     bool m_browserStartApplied = false;
     std::unique_ptr<TSpellMarker> m_spelling; // goes before the memo
     QStringList m_dictionaryFolders;
-    bool m_spellingWanted = true;   // the user's choice, kept while no dictionary is there
+    bool m_spellingWanted = true; // the user's choice, kept while no dictionary is there
     bool m_spellingMayLoad = false; // once the window has been shown
     int m_popupWordStart = -1;
     QString m_popupWord;
@@ -171,15 +171,15 @@ public:
     TFindReplaceDialog *JvFindReplace2 = nullptr;
 
     // Main menu items.
-    QAction *new1 = nullptr, *N41 = nullptr, *open1 = nullptr, *save1 = nullptr, *saveas1 = nullptr, *N25 = nullptr,
-            *close1 = nullptr;
+    QAction *new1 = nullptr, *N41 = nullptr, *open1 = nullptr, *save1 = nullptr, *saveas1 = nullptr,
+            *N25 = nullptr, *close1 = nullptr;
     QAction *undo1 = nullptr, *cut1 = nullptr, *copy1 = nullptr, *paste1 = nullptr, *delete1 = nullptr,
             *find1 = nullptr, *findnext1 = nullptr, *replace1 = nullptr, *N5 = nullptr, *clear1 = nullptr,
             *selectall1 = nullptr, *N34 = nullptr;
-    QAction *N1 = nullptr, *N11 = nullptr, *N13 = nullptr, *N14 = nullptr, *N4 = nullptr, *N6 = nullptr, *N7 = nullptr,
-            *N16 = nullptr, *N2 = nullptr, *N40 = nullptr, *N32 = nullptr;
-    QAction *N3 = nullptr, *WordWrap1 = nullptr, *readonly1 = nullptr, *browser1 = nullptr, *visstbar1 = nullptr,
-            *N39 = nullptr;
+    QAction *N1 = nullptr, *N11 = nullptr, *N13 = nullptr, *N14 = nullptr, *N4 = nullptr, *N6 = nullptr,
+            *N7 = nullptr, *N16 = nullptr, *N2 = nullptr, *N40 = nullptr, *N32 = nullptr;
+    QAction *N3 = nullptr, *WordWrap1 = nullptr, *readonly1 = nullptr, *browser1 = nullptr,
+            *visstbar1 = nullptr, *N39 = nullptr;
     QAction *spelling1 = nullptr;
     QAction *KestrinSoftWare1 = nullptr, *Lumeridge1 = nullptr, *N36 = nullptr, *about1 = nullptr;
     // Popup menu items.

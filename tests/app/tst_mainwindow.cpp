@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenuBar>
 #include <QProgressBar>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -77,14 +77,8 @@ void TestMainWindow::mainMenu_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("Файл") << 0 << "Файл"
-                          << QStringList{"Создать страницу|Ctrl+N",
-                                         "Создать ник...|",
-                                         "Открыть|Ctrl+O",
-                                         "Сохранить|Ctrl+S",
-                                         "Сохранить как...|",
-                                         "-",
-                                         "Преобразовать...|F2",
-                                         "-",
+                          << QStringList{"Создать страницу|Ctrl+N", "Создать ник...|", "Открыть|Ctrl+O",
+                                         "Сохранить|Ctrl+S", "Сохранить как...|", "-", "Преобразовать...|F2", "-",
                                          "Выход|Alt+F4"};
     QTest::newRow("Правка") << 1 << "Правка"
                             << QStringList{"Отменить|Ctrl+Z",
@@ -117,16 +111,9 @@ void TestMainWindow::mainMenu_data()
                                             "Обрыв строки|Ctrl+Return",
                                             "Горизонтальный разделитель|",
                                             "Цвет...|"};
-    QTest::newRow("Установки") << 3 << "Установки" << QStringList{"Шрифт...|",
-                                                                  "Перенос по словам|",
-                                                                  "Только чтение|",
-                                                                  "-",
-                                                                  "Браузер|",
-                                                                  "Строка состояния|",
-                                                                  "-",
-                                                                  "Настройки...|",
-                                                                  "-",
-                                                                  "Проверка орфографии|F7"};
+    QTest::newRow("Установки") << 3 << "Установки"
+                               << QStringList{"Шрифт...|", "Перенос по словам|", "Только чтение|", "-", "Браузер|",
+                                              "Строка состояния|", "-", "Настройки...|", "-", "Проверка орфографии|F7"};
     QTest::newRow("Помощь") << 4 << "Помощь"
                             << QStringList{"Kestrin SoftWare|", "Lumeridge|", "Домашняя страница|", "-",
                                            "О программе|F1"};
@@ -300,8 +287,8 @@ void TestMainWindow::startupSequence()
         TProgram program;
         program.Start([&](int percent) {
             gauge << percent;
-            splashSeenDuringStart =
-                splashSeenDuringStart || (SplashF && SplashF->isVisible() && SplashF->Gauge1->value() == percent);
+            splashSeenDuringStart = splashSeenDuringStart || (SplashF && SplashF->isVisible() &&
+                                                              SplashF->Gauge1->value() == percent);
         });
         QCOMPARE(gauge, (QList<int>{1, 5, 35, 40, 45, 50, 55, 60, 70, 80, 90, 99}));
         QVERIFY(splashSeenDuringStart);

@@ -153,15 +153,18 @@ void TestSpellWords::pageWords_data()
     QTest::newRow("link address skipped, link text checked")
         << u"Смотри ^url^http://lumeridge.example/forum^Форум сайта^"_qs
         << QStringList{u"Смотри"_qs, u"Форум"_qs, u"сайта"_qs};
-    QTest::newRow("link address without a scheme skipped") << u"^url^pagina^Текст^"_qs << QStringList{u"Текст"_qs};
+    QTest::newRow("link address without a scheme skipped")
+        << u"^url^pagina^Текст^"_qs << QStringList{u"Текст"_qs};
     QTest::newRow("picture format and ID skipped, name checked")
         << u"^jpgo12:64^Рыжий кот^"_qs << QStringList{u"Рыжий"_qs, u"кот"_qs};
     QTest::newRow("picture link: address, format and ID skipped")
         << u"^url^forum^gif7^Логотип форума^"_qs << QStringList{u"Логотип"_qs, u"форума"_qs};
-    QTest::newRow("user login skipped") << u"Пишите ^u:vasyapupkin^ сюда"_qs << QStringList{u"Пишите"_qs, u"сюда"_qs};
+    QTest::newRow("user login skipped") << u"Пишите ^u:vasyapupkin^ сюда"_qs
+                                        << QStringList{u"Пишите"_qs, u"сюда"_qs};
     QTest::newRow("rubric and file IDs skipped") << u"^r12^ и ^f7^ здесь"_qs << QStringList{u"здесь"_qs};
     QTest::newRow("running-line parameters skipped, text checked")
-        << u"^run:scroll:FFCC00:left:10:000000^Бегущая строка^"_qs << QStringList{u"Бегущая"_qs, u"строка"_qs};
+        << u"^run:scroll:FFCC00:left:10:000000^Бегущая строка^"_qs
+        << QStringList{u"Бегущая"_qs, u"строка"_qs};
     QTest::newRow("colour code in text skipped") << u"цвет FFAACC фона"_qs << QStringList{u"цвет"_qs, u"фона"_qs};
     QTest::newRow("six upper-case hex letters read as a colour code")
         << u"DEFACE it, Deface"_qs << QStringList{u"it"_qs, u"Deface"_qs};
@@ -198,8 +201,8 @@ void TestSpellWords::misspeltPartOfALine()
     SpellChecker checker(QStringList{}); // no dictionaries: nothing judged wrong
     const QString line = u"aaa www.x.ru bbb ^url^ccc^ddd^ eee"_qs;
     QStringList unknown;
-    QVERIFY(MisspeltPageWords(line, line.indexOf(u"x.ru"), line.indexOf(u"bbb") + 1, checker, SpellLookup::CachedOnly,
-                              &unknown)
+    QVERIFY(MisspeltPageWords(line, line.indexOf(u"x.ru"), line.indexOf(u"bbb") + 1, checker,
+                              SpellLookup::CachedOnly, &unknown)
                 .isEmpty());
     QCOMPARE(unknown, QStringList{u"bbb"_qs});
     unknown.clear();
