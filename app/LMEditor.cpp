@@ -10,6 +10,7 @@
 #include "editor/FindReplace.h"
 #include "editor/MarkupChecker.h"
 #include "editor/Memo.h"
+#include "editor/SpellMarker.h"
 #include "markup/MarkupLexer.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
@@ -18,6 +19,7 @@
 #include "platform/ProductFolders.h"
 #include "platform/ThemeIcon.h"
 #include "preview/PagePreviewPane.h"
+#include "spell/SpellChecker.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,7 +70,8 @@ private:
 } // namespace
 
 TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent)
-    : QMainWindow(parent), m_addresses(addresses), m_recentFiles(new TRecentFiles(MaxRecentFiles, this))
+    : QMainWindow(parent), m_addresses(addresses), m_recentFiles(new TRecentFiles(MaxRecentFiles, this)),
+      m_dictionaryFolders(SystemDictionaryFolders())
 {
     setFont(TahomaFont(11));
     resize(694, 544);
@@ -144,6 +147,8 @@ void TForm1::CreateControls()
     EncodingBar1 = new TEncodingBar(TabSheet2);
     editorLayout->addWidget(EncodingBar1);
     editorLayout->addWidget(Splitter1);
+    m_spelling = std::make_unique<TSpellMarker>(Memo1);
+    connect(m_spelling.get(), &TSpellMarker::Loaded, this, &TForm1::SpellMarkerLoaded);
 
     TabSheet3 = new QWidget;
     auto *browserLayout = new QVBoxLayout(TabSheet3);
@@ -281,6 +286,12 @@ void TForm1::CreateMenus()
     settings->addSeparator();
     item(settings, N39, QStringLiteral("Настройки..."), {}, &TForm1::N39Click,
          QIcon::fromTheme(QStringLiteral("preferences-system")));
+    // Last, so that the items above keep their places.
+    settings->addSeparator();
+    check(settings, spelling1, QStringLiteral("Проверка орфографии"), true, &TForm1::spelling1Click);
+    spelling1->setShortcut(QKeySequence(Qt::Key_F7));
+    // The disabled item says which dictionaries to install.
+    settings->setToolTipsVisible(true);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("Помощь"));
     item(help, KestrinSoftWare1, QStringLiteral("Kestrin SoftWare"), {}, &TForm1::KestrinSoftWare1Click);
@@ -305,8 +316,12 @@ void TForm1::CreateMenus()
     item(N31, N30, QStringLiteral("Как текст бегущей строки"), {}, &TForm1::N16Click);
     PopupMenu1->addSeparator();
     item(PopupMenu1, N24, undo1->text(), {}, &TForm1::undo1Click, undo1->icon());
-    connect(Memo1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->exec(Memo1->mapToGlobal(pos)); });
+    // Shown above the other items on a misspelt word only.
+    adddict1 = new QAction(QStringLiteral("Добавить в словарь"), this);
+    connect(adddict1, &QAction::triggered, this, [this] { RunCommand([this] { adddict1Click(); }); });
+    skipword1 = new QAction(QStringLiteral("Пропустить"), this);
+    connect(skipword1, &QAction::triggered, this, [this] { RunCommand([this] { skipword1Click(); }); });
+    connect(Memo1, &QWidget::customContextMenuRequested, this, &TForm1::Memo1ContextMenu);
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -322,6 +337,9 @@ void TForm1::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, &TForm1::OpenStartFiles);
         // Once the window is up: what a run that ended without saving left.
         QTimer::singleShot(0, m_keeper, &TPageKeeper::OfferRecovery);
+        // The dictionaries load on a worker once the window is up.
+        m_spellingMayLoad = true;
+        ApplySpelling();
     }
 }
 
@@ -429,6 +447,9 @@ void TForm1::ReadSettings()
     m_lastFolder = s.lastFolder;
     m_recentFiles->SetFiles(s.recentFiles);
     RecentFilesChanged();
+
+    m_spellingWanted = s.spelling;
+    ShowSpellingAvailability();
 }
 
 void TForm1::ApplyDisplayFlags()
@@ -487,5 +508,6 @@ void TForm1::FormDestroy()
     s.fontSize = font.pointSize() > 0 ? font.pointSize() : EditorSettings{}.fontSize;
     s.lastFolder = m_lastFolder;
     s.recentFiles = m_recentFiles->Files();
+    s.spelling = m_spellingWanted;
     SettingsFile::Write(ProductFolders::SettingsFile(), s);
 }

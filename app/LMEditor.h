@@ -8,9 +8,13 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <QStringList>
+
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -28,6 +32,7 @@ class TPagePreviewPane;
 class TPageDocument;
 class TPageKeeper;
 class TRecentFiles;
+class TSpellMarker;
 
 class TForm1 : public QMainWindow
 {
@@ -64,6 +69,17 @@ public:
     enum class FileDialogKind { Open, Save };
     using FileDialogAnswer = std::function<QString(FileDialogKind)>;
     void SetFileDialogAnswer(FileDialogAnswer answer) { m_fileDialogAnswer = std::move(answer); }
+
+    // Spelling (LMEditorSpelling.cpp). The dictionaries are looked for in
+    // folders (the system's by default; tests point it at their own); set
+    // them before the window is first shown, when the check starts loading.
+    void SetDictionaryFolders(const QStringList &folders);
+    TSpellMarker *SpellMarker() const { return m_spelling.get(); }
+    // Puts the spelling items for the word at a document position at the top
+    // of the popup menu, when the word is misspelt; RemovePopupSpelling()
+    // takes them out again. The popup does both around its show.
+    void PreparePopupSpelling(int position);
+    void RemovePopupSpelling();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -128,6 +144,7 @@ private slots:
     void checkmarkup1Click();
     void preview1Click();
     void N39Click();
+    void spelling1Click();
     // Помощь
     void KestrinSoftWare1Click();
     void Lumeridge1Click();
@@ -141,6 +158,11 @@ private slots:
     void OpenStartFiles();
     void EncodingBar1ReinterpretRequested();
     void Memo1CaretMoved(int line, int column);
+    void Memo1ContextMenu(const QPoint &pos);
+    // Popup menu, spelling
+    void adddict1Click();
+    void skipword1Click();
+    void SpellMarkerLoaded();
 
 private:
     void CreateControls();
@@ -167,6 +189,9 @@ private:
     // Puts a dialog's construct in place of the selection; nothing when the
     // dialog was cancelled.
     void InsertConstruct(const std::optional<QString> &construct);
+    void ShowSpellingAvailability();
+    void ApplySpelling();
+    void ReplacePopupWord(const QString &replacement);
 
     SiteAddresses m_addresses;
     TPageDocument *m_document = nullptr;
@@ -180,6 +205,13 @@ private:
     QStringList m_startFiles;
     TColor m_lastTextColor = clBlack;
     bool m_browserStartApplied = false;
+    std::unique_ptr<TSpellMarker> m_spelling; // goes before the memo
+    QStringList m_dictionaryFolders;
+    bool m_spellingWanted = true; // the user's choice, kept while no dictionary is there
+    bool m_spellingMayLoad = false; // once the window has been shown
+    int m_popupWordStart = -1;
+    QString m_popupWord;
+    std::vector<std::unique_ptr<QAction>> m_popupSuggestions; // and their separator
 
 public:
     // Controls, named as on the form.
@@ -217,9 +249,14 @@ public:
             *N16 = nullptr, *N2 = nullptr, *N40 = nullptr, *N32 = nullptr;
     QAction *N3 = nullptr, *WordWrap1 = nullptr, *readonly1 = nullptr, *browser1 = nullptr, *visstbar1 = nullptr,
             *checkmarkup1 = nullptr, *preview1 = nullptr, *N39 = nullptr;
+    QAction *spelling1 = nullptr;
     QAction *KestrinSoftWare1 = nullptr, *Lumeridge1 = nullptr, *N36 = nullptr, *about1 = nullptr;
     // Popup menu items.
     QAction *N17 = nullptr, *N18 = nullptr, *N20 = nullptr, *N21 = nullptr, *N33 = nullptr, *N28 = nullptr,
             *N30 = nullptr, *N24 = nullptr;
     QMenu *N31 = nullptr;
+    // On a misspelt word, above the suggestions' separator.
+    QAction *adddict1 = nullptr, *skipword1 = nullptr;
+    // The suggestions of the popup being shown, in order.
+    QList<QAction *> SuggestionItems() const;
 };

@@ -30,6 +30,7 @@ const QString RecentSection = QStringLiteral("RecentFiles");
 const QString RecentKey = QStringLiteral("File%1");
 const QString MarkupCheckKey = QStringLiteral("MarkupCheck");
 const QString PreviewKey = QStringLiteral("Preview");
+const QString SpellingKey = QStringLiteral("Spelling");
 // Read only: the program never writes these.
 const QString AddressesSection = QStringLiteral("Addresses");
 const QString SiteKey = QStringLiteral("Site");
@@ -101,6 +102,7 @@ EditorSettings Read(const QString &path)
     }
     s.markupCheck = ReadBool(ini, Key(SettingsSection, MarkupCheckKey), defaults.markupCheck);
     s.preview = ReadBool(ini, Key(SettingsSection, PreviewKey), defaults.preview);
+    s.spelling = ReadBool(ini, Key(SettingsSection, SpellingKey), defaults.spelling);
     return s;
 }
 
@@ -143,6 +145,7 @@ void Write(const QString &path, const EditorSettings &s)
         ini.setValue(Key(RecentSection, RecentKey.arg(i + 1)), s.recentFiles[i]);
     ini.setValue(Key(SettingsSection, MarkupCheckKey), BoolText(s.markupCheck));
     ini.setValue(Key(SettingsSection, PreviewKey), BoolText(s.preview));
+    ini.setValue(Key(SettingsSection, SpellingKey), BoolText(s.spelling));
     ini.sync();
     if (ini.status() != QSettings::NoError)
         throw Failure(QStringLiteral("Unable to write to %1").arg(path));

@@ -28,6 +28,9 @@ struct EditorSettings
     QStringList recentFiles;
     bool markupCheck = true; // problems underlined as the user types
     bool preview = false;    // the page preview beside the memo
+    // The spelling check as you type; on until the user turns it off (the
+    // window leaves it off while no dictionary is installed).
+    bool spelling = true;
 };
 
 // How many pages the recent list keeps.

@@ -10,6 +10,8 @@
 #include "editor/MarkupChecker.h"
 #include "editor/Memo.h"
 #include "preview/PagePreviewPane.h"
+#include "editor/SpellMarker.h"
+#include "spell/SpellChecker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,6 +41,8 @@ const QString Memo = QStringLiteral("memo");
 const QString Highlighter = QStringLiteral("highlighter");
 // TMemo with the markup check on and the page preview shown beside it.
 const QString Checked = QStringLiteral("checked");
+// TMemo with the spelling check on (the system's dictionaries).
+const QString Spelling = QStringLiteral("spelling");
 const QString PageScenario = QStringLiteral("page");
 const QString LongLineScenario = QStringLiteral("longlines");
 const QString OneLineScenario = QStringLiteral("oneline");
@@ -122,7 +126,7 @@ std::unique_ptr<QPlainTextEdit> MakeEditor(const QString &variant)
     std::unique_ptr<QPlainTextEdit> editor;
     if (variant == Checked) {
         editor = std::make_unique<CheckedMemo>();
-    } else if (variant == Memo) {
+    } else if (variant == Memo || variant == Spelling) {
         editor = std::make_unique<TMemo>();
     } else {
         editor = std::make_unique<QPlainTextEdit>();
@@ -160,6 +164,16 @@ public:
     int Run(const QString &scenario)
     {
         m_editor = MakeEditor(m_variant);
+        if (m_variant == Spelling) {
+            // Loaded before the page, as the program has it by the time a
+            // page is typed in; the cache starts empty.
+            auto checker = std::make_shared<SpellChecker>();
+            if (!checker->IsAvailable())
+                qFatal("no dictionaries: %s", qPrintable(checker->MissingDictionariesHint()));
+            m_marker = std::make_unique<TSpellMarker>(static_cast<TMemo *>(m_editor.get()));
+            m_marker->SetChecker(std::move(checker));
+            m_marker->SetEnabled(true);
+        }
         m_editor->show();
         if (!QTest::qWaitForWindowExposed(m_editor.get()))
             return 1;
@@ -170,7 +184,7 @@ public:
         QString text = ReadPage();
         Measure(QStringLiteral("load"), [&] {
             const int before = m_counter.paints;
-            if (m_variant == Memo && text.size() >= LargePage)
+            if ((m_variant == Memo || m_variant == Spelling) && text.size() >= LargePage)
                 LoadInPieces(text);
             else
                 m_editor->setPlainText(text);
@@ -420,6 +434,7 @@ private:
     QString m_file;
     QMap<QString, double> m_reported;
     std::unique_ptr<QPlainTextEdit> m_editor;
+    std::unique_ptr<TSpellMarker> m_marker; // goes before the editor
     PaintCounter m_counter;
 };
 
@@ -495,6 +510,37 @@ void PrintTable(QTextStream &out, const QString &title, const QList<Row> &rows, 
     }
 }
 
+// TMemo with the spelling check on against TMemo with it off.
+void PrintSpellingTable(QTextStream &out, QMap<QString, Samples> &byVariant)
+{
+    const QList<Row> rows = {{"keystroke in the middle (ms)", "key_middle", 1.2},
+                             {"keystroke at the end (ms)", "key_end", 1.2},
+                             {"page down (ms)", "page_down", 1.3},
+                             {"jump to the end (ms)", "jump_end", 1.3},
+                             {"keystroke in the middle, wall (ms)", "key_middle_wall", 1.2},
+                             {"page down, wall (ms)", "page_down_wall", 1.3},
+                             {"jump to the end, wall (ms)", "jump_end_wall", 1.3},
+                             {"peak memory, whole process (MB)", "peak_mb", 0}};
+    out << "\n20 MB page, spelling on against off (TMemo both)\n";
+    out << QStringLiteral("%1 %2 %3 %4 %5\n")
+               .arg(QStringLiteral("measure"), -38)
+               .arg(QStringLiteral("off"), 10)
+               .arg(QStringLiteral("on"), 10)
+               .arg(QStringLiteral("ratio"), 7)
+               .arg(QStringLiteral("goal"), 6);
+    for (const Row &row : rows) {
+        const QString key = QString::fromLatin1(row.key);
+        const double off = Median(byVariant[Memo][key]);
+        const double on = Median(byVariant[Spelling][key]);
+        out << QStringLiteral("%1 %2 %3 %4 %5\n")
+                   .arg(QString::fromLatin1(row.label), -38)
+                   .arg(off, 10, 'f', 2)
+                   .arg(on, 10, 'f', 2)
+                   .arg(off > 0 ? QString::number(on / off, 'f', 2) + u'x' : QStringLiteral("-"), 7)
+                   .arg(row.goal > 0 ? QString::number(row.goal, 'f', 1) + u'x' : QStringLiteral("-"), 6);
+    }
+}
+
 int RunParent(int rounds, const QString &only, qsizetype largestLine)
 {
     const bool runPage = only.isEmpty() || only == PageScenario;
@@ -547,6 +593,8 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
                     return 1;
             }
         }
+        if (runPage && !RunChild(Spelling, PageScenario, pageFile, page[Spelling]))
+            return 1;
         out << "round " << round + 1 << " done\n";
         out.flush();
     }
@@ -582,6 +630,7 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
         }
         out << "key_paused: a key every " << 450
             << " ms, so that the check and the preview run between and during the keys\n";
+        PrintSpellingTable(out, page);
         out << "TMemo's background count of wrapped lines after the load: "
             << Median(page[Memo][QStringLiteral("count_pass")]) << " ms processor, "
             << Median(page[Memo][QStringLiteral("count_pass_wall")]) << " ms wall, in slices of a few ms\n";

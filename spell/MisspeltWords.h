@@ -20,3 +20,13 @@ enum class SpellLookup {
 // those later with SpellChecker::IsCorrect and paint again.
 QList<SpellWord> MisspeltWords(QStringView text, qsizetype from, qsizetype to, SpellChecker &checker,
                                SpellLookup lookup = SpellLookup::CheckUnknown, QStringList *unknown = nullptr);
+
+// The words of a page (a "\n"-separated text, or one line of it) that the
+// check looks at: those of its reader text (ReaderTextRanges: ordinary text,
+// link texts, picture names, running-line texts), never those of the markup.
+QList<SpellWord> PageSpellWords(QStringView page);
+
+// The misspelt words among PageSpellWords(page) that meet [from, to) (to < 0:
+// the end of page), looked up as MisspeltWords does.
+QList<SpellWord> MisspeltPageWords(QStringView page, qsizetype from, qsizetype to, SpellChecker &checker,
+                                   SpellLookup lookup = SpellLookup::CheckUnknown, QStringList *unknown = nullptr);

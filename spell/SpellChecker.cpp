@@ -294,10 +294,30 @@ QStringList SpellChecker::MissingPackages() const
 
 QString SpellChecker::MissingDictionariesHint() const
 {
-    if (m_missingPackages.isEmpty())
+    return HintForMissing(m_missingPackages);
+}
+
+QStringList SpellChecker::MissingPackagesIn(const QStringList &folders)
+{
+    QStringList missing;
+    for (const LanguageInfo &language : KnownLanguages) {
+        const bool found = std::any_of(folders.begin(), folders.end(), [&](const QString &folder) {
+            const QDir dir(folder);
+            return IsReadableFile(dir.filePath(language.code.toString() + QStringLiteral(".aff"))) &&
+                   IsReadableFile(dir.filePath(language.code.toString() + QStringLiteral(".dic")));
+        });
+        if (!found)
+            missing.append(language.package.toString());
+    }
+    return missing;
+}
+
+QString SpellChecker::HintForMissing(const QStringList &missingPackages)
+{
+    if (missingPackages.isEmpty())
         return {};
-    const QString packages = m_missingPackages.join(QStringLiteral(" и "));
-    if (m_languages.isEmpty())
+    const QString packages = missingPackages.join(QStringLiteral(" и "));
+    if (missingPackages.size() >= qsizetype(KnownLanguages.size()))
         return QStringLiteral("Словари для проверки орфографии не найдены. Установите пакеты %1.").arg(packages);
     return QStringLiteral("Не найден словарь для проверки орфографии. Установите пакет %1.").arg(packages);
 }

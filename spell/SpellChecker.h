@@ -60,6 +60,12 @@ public:
     // dictionaries are loaded.
     QString MissingDictionariesHint() const;
     QString PersonalPath() const { return m_personalPath; }
+    // What a checker made with folders would miss, found without loading
+    // anything (a few file look-ups): the packages of the dictionaries whose
+    // files are not there, as MissingPackages() gives them.
+    static QStringList MissingPackagesIn(const QStringList &folders);
+    // The sentence of MissingDictionariesHint() for those packages.
+    static QString HintForMissing(const QStringList &missingPackages);
 
     // True when word (one word as SpellWordScanner yields it) is spelt right
     // in one of the dictionaries, is a personal or skipped word, or cannot be

@@ -59,6 +59,7 @@ void TestSettingsFile::missingFileGivesDefaults()
     QCOMPARE(s.browser, true);
     QCOMPARE(s.fontName, QStringLiteral("Lucida Console"));
     QCOMPARE(s.fontSize, 10);
+    QCOMPARE(s.spelling, true);
 }
 
 void TestSettingsFile::readsValues_data()
@@ -114,6 +115,7 @@ void TestSettingsFile::roundTrip()
     s.browser = false;
     s.fontName = QStringLiteral("DejaVu Sans Mono");
     s.fontSize = 14;
+    s.spelling = false;
     const QString path = m_dir.filePath(QStringLiteral("round.ini"));
     SettingsFile::Write(path, s);
     const EditorSettings r = SettingsFile::Read(path);
@@ -127,6 +129,7 @@ void TestSettingsFile::roundTrip()
     QCOMPARE(r.browser, s.browser);
     QCOMPARE(r.fontName, s.fontName);
     QCOMPARE(r.fontSize, s.fontSize);
+    QCOMPARE(r.spelling, s.spelling);
 }
 
 // Paths that INI syntax would otherwise split or swallow come back whole;
@@ -185,7 +188,7 @@ void TestSettingsFile::writesBooleansAsDigits()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     for (const char *line : {"Left=371", "Width=535", "Top=328", "Height=368", "Read_Only=0", "StatusBar=1",
-                             "WordWrap=1", "Browser=1", "Font=Lucida Console", "Size=10"})
+                             "WordWrap=1", "Browser=1", "Font=Lucida Console", "Size=10", "Spelling=1"})
         QVERIFY2(text.contains(line), line);
     QVERIFY(text.indexOf("[Position]") < text.indexOf("[Settings]"));
 }

@@ -482,6 +482,16 @@ class Editor:
             if line:
                 self.type(line)
 
+    def put_on_clipboard(self, text):
+        """Puts text on the clipboard with xclip, which stays behind to hand it
+        out (its output must not be waited for)."""
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], env=self.env, input=text.encode("utf-8"),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=30)
+        wait_until(lambda: self.clipboard() == text, what="the clipboard to take the text")
+
+    def visible_windows(self):
+        return self.x("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), check=False).split()
+
     def clipboard(self):
         return self.x("xclip", "-o", "-selection", "clipboard", check=False)
 
@@ -619,7 +629,7 @@ class FirstRunAndRestart(EditorTestCase):
         self.assertEqual(editor.settings(), {
             "Left": "371", "Width": "535", "Top": "328", "Height": "368", "Read_Only": "0", "StatusBar": "1",
             "WordWrap": "1", "Browser": "1", "Font": "Lucida Console", "Size": "10", "MarkupCheck": "1",
-            "Preview": "0"})
+            "Preview": "0", "Spelling": "1"})
 
     def test_geometry_and_toggles_survive_a_restart(self):
         editor = self.editor()
@@ -802,7 +812,7 @@ class NickOptionsAndBrowser(EditorTestCase):
         editor = self.editor()
         editor.write_settings(settings)
         editor.start()
-        editor.menu(3, 6)  # Установки → Настройки...
+        editor.menu(3, 8)  # Установки → Настройки...
         editor.dialog(r"^Настройки$")
         editor.type(self.LOGIN)  # the login field has the focus
         editor.key("Tab")
@@ -995,6 +1005,77 @@ class MarkupCheckAndPreview(EditorTestCase):
             return now != before
 
         wait_until(changed, what="the preview changed after typing")
+
+
+class Spelling(EditorTestCase):
+    # A misspelt word in text, and the same letters as a login, which is
+    # markup and never checked.
+    TEXT = "Мы превет тут\n^u:превет^"
+
+    def line_bands(self, screen, area):
+        """The memo's text lines as (first, last) row ranges, by their ink."""
+        left, top, right, bottom = area
+        inked = [y for y in range(top, bottom) if any(not white(screen.at(x, y)) for x in range(left, right))]
+        bands = []
+        for y in inked:
+            if bands and y - bands[-1][1] <= 1:
+                bands[-1][1] = y
+            else:
+                bands.append([y, y])
+        return bands
+
+    def widest_red(self, screen, area, band):
+        """The widest red run of a band's rows: a wavy underline is a long one,
+        carets and colons are narrow."""
+        left, _, right, _ = area
+        best = (0, 0, 0)
+        for y in range(band[0], band[1] + 1):
+            for a, b in screen.runs(y, left, right, reddish, max_gap=3):
+                if b - a + 1 > best[0]:
+                    best = (b - a + 1, a, y)
+        return best
+
+    def test_wavy_underline_and_a_suggestion_from_the_popup(self):
+        editor = self.editor()
+        editor.start()
+        editor.click_memo()
+        editor.put_on_clipboard(self.TEXT)
+        editor.key("ctrl+v")
+        state = {}
+
+        def underlined():
+            screen = editor.screen()
+            area = editor.memo_area(screen)
+            bands = self.line_bands(screen, area)
+            if len(bands) != 2:
+                return None
+            text, construct = (self.widest_red(screen, area, band) for band in bands)
+            state.update(text=text, construct=construct, bands=bands)
+            return text[0] >= 30
+        try:
+            wait_until(underlined, what="the wavy underline")
+        except AssertionError:
+            raise AssertionError(f"no underline under the misspelt word: {state}") from None
+        # The login's red is its carets and colon alone.
+        self.assertLess(state["construct"][0], 16, f"the construct is underlined: {state}")
+
+        width, start, row = state["text"]
+        windows = len(editor.visible_windows())
+        editor.x("xdotool", "mousemove", "--sync", str(start + width // 2), str(row - 6), "click", "3")
+        wait_until(lambda: len(editor.visible_windows()) > windows, what="the popup menu")
+        editor.key("Down", "Return")  # the first suggestion
+        wait_until(lambda: len(editor.visible_windows()) == windows, what="the popup menu to close")
+        editor.focus()
+        editor.key("ctrl+a", "ctrl+c")
+        editor.wait_clipboard("Мы привет тут\n^u:превет^")
+        editor.click_memo()  # the selection off the text
+
+        def clean():
+            screen = editor.screen()
+            area = editor.memo_area(screen)
+            bands = self.line_bands(screen, area)
+            return len(bands) == 2 and self.widest_red(screen, area, bands[0])[0] < 16
+        wait_until(clean, what="the underline gone with the word replaced")
 
 
 def main():

@@ -453,6 +453,9 @@ void TestSpellChecker::noDictionaries()
     // Nothing can be judged, so nothing is marked.
     QVERIFY(checker.IsCorrect(u"превет"_qs));
     QVERIFY(checker.Suggestions(u"превет"_qs).isEmpty());
+    // Known before loading anything, the same way.
+    QCOMPARE(SpellChecker::MissingPackagesIn({empty.path()}), checker.MissingPackages());
+    QCOMPARE(SpellChecker::HintForMissing(checker.MissingPackages()), checker.MissingDictionariesHint());
 }
 
 void TestSpellChecker::onlyEnglishDictionary()
@@ -462,6 +465,7 @@ void TestSpellChecker::onlyEnglishDictionary()
     SpellChecker checker({dir.path()});
     QVERIFY(checker.IsAvailable());
     QCOMPARE(checker.MissingPackages(), QStringList{u"hunspell-ru"_qs});
+    QCOMPARE(SpellChecker::MissingPackagesIn({dir.path()}), QStringList{u"hunspell-ru"_qs});
     QCOMPARE(checker.MissingDictionariesHint(),
              u"Не найден словарь для проверки орфографии. Установите пакет hunspell-ru."_qs);
     QVERIFY(!checker.IsCorrect(u"helo"_qs));

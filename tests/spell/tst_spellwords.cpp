@@ -1,4 +1,5 @@
 // Which words of reader text go to the spelling check.
+#include "spell/MisspeltWords.h"
 #include "spell/SpellWords.h"
 
 #include <QTest>
@@ -16,6 +17,9 @@ private slots:
     void positionsInRange();
     void addressChunk_data();
     void addressChunk();
+    void pageWords_data();
+    void pageWords();
+    void misspeltPartOfALine();
 };
 
 static QStringList WordTexts(const QString &text)
@@ -135,6 +139,75 @@ void TestSpellWords::addressChunk()
     QFETCH(QString, chunk);
     QFETCH(bool, address);
     QCOMPARE(IsAddressChunk(chunk), address);
+}
+
+// The markup decides: words a reader of the page sees are checked, the
+// constructs' own fields never are.
+void TestSpellWords::pageWords_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("keywords skipped") << u"Привет^br^мир ^hr^ всем"_qs
+                                      << QStringList{u"Привет"_qs, u"мир"_qs, u"всем"_qs};
+    QTest::newRow("link address skipped, link text checked")
+        << u"Смотри ^url^http://lumeridge.example/forum^Форум сайта^"_qs
+        << QStringList{u"Смотри"_qs, u"Форум"_qs, u"сайта"_qs};
+    QTest::newRow("link address without a scheme skipped")
+        << u"^url^pagina^Текст^"_qs << QStringList{u"Текст"_qs};
+    QTest::newRow("picture format and ID skipped, name checked")
+        << u"^jpgo12:64^Рыжий кот^"_qs << QStringList{u"Рыжий"_qs, u"кот"_qs};
+    QTest::newRow("picture link: address, format and ID skipped")
+        << u"^url^forum^gif7^Логотип форума^"_qs << QStringList{u"Логотип"_qs, u"форума"_qs};
+    QTest::newRow("user login skipped") << u"Пишите ^u:vasyapupkin^ сюда"_qs
+                                        << QStringList{u"Пишите"_qs, u"сюда"_qs};
+    QTest::newRow("rubric and file IDs skipped") << u"^r12^ и ^f7^ здесь"_qs << QStringList{u"здесь"_qs};
+    QTest::newRow("running-line parameters skipped, text checked")
+        << u"^run:scroll:FFCC00:left:10:000000^Бегущая строка^"_qs
+        << QStringList{u"Бегущая"_qs, u"строка"_qs};
+    QTest::newRow("colour code in text skipped") << u"цвет FFAACC фона"_qs << QStringList{u"цвет"_qs, u"фона"_qs};
+    QTest::newRow("six upper-case hex letters read as a colour code")
+        << u"DEFACE it, Deface"_qs << QStringList{u"it"_qs, u"Deface"_qs};
+    QTest::newRow("all-digit words skipped") << u"в 2024 году"_qs << QStringList{u"году"_qs};
+    QTest::newRow("words with digits skipped") << u"файл mp3 и x86"_qs << QStringList{u"файл"_qs};
+    QTest::newRow("web address in plain text skipped")
+        << u"Сайт www.lumeridge.ru и http://a.example/b хорош"_qs << QStringList{u"Сайт"_qs, u"хорош"_qs};
+    QTest::newRow("e-mail address in plain text skipped")
+        << u"Почта anna@mail.example тут"_qs << QStringList{u"Почта"_qs, u"тут"_qs};
+    QTest::newRow("English and Russian text both checked")
+        << u"Скачайте the game"_qs << QStringList{u"Скачайте"_qs, u"the"_qs, u"game"_qs};
+    QTest::newRow("stray caret ends a word") << u"один^два"_qs << QStringList{u"один"_qs, u"два"_qs};
+    QTest::newRow("lines of a page") << u"первая строка\n^br^вторая"_qs
+                                     << QStringList{u"первая"_qs, u"строка"_qs, u"вторая"_qs};
+    QTest::newRow("link text across lines checked on each")
+        << u"^url^a^Главная\nстраница^"_qs << QStringList{u"Главная"_qs, u"страница"_qs};
+}
+
+void TestSpellWords::pageWords()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, expected);
+    QStringList found;
+    for (const SpellWord &word : PageSpellWords(page))
+        found.append(page.mid(word.position, word.length));
+    QCOMPARE(found, expected);
+}
+
+// A long line is checked a part at a time: the words met by the part, read
+// as the whole line would read them (a word or an address cut by the part's
+// edge stays whole), and no other.
+void TestSpellWords::misspeltPartOfALine()
+{
+    SpellChecker checker(QStringList{}); // no dictionaries: nothing judged wrong
+    const QString line = u"aaa www.x.ru bbb ^url^ccc^ddd^ eee"_qs;
+    QStringList unknown;
+    QVERIFY(MisspeltPageWords(line, line.indexOf(u"x.ru"), line.indexOf(u"bbb") + 1, checker,
+                              SpellLookup::CachedOnly, &unknown)
+                .isEmpty());
+    QCOMPARE(unknown, QStringList{u"bbb"_qs});
+    unknown.clear();
+    MisspeltPageWords(line, line.indexOf(u"ccc"), line.size(), checker, SpellLookup::CachedOnly, &unknown);
+    QCOMPARE(unknown, (QStringList{u"ddd"_qs, u"eee"_qs}));
 }
 
 QTEST_APPLESS_MAIN(TestSpellWords)

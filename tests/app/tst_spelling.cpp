@@ -1,0 +1,266 @@
+// Spelling in the main window: which words the memo underlines, the popup
+// menu's suggestions and word-list items, the toggle and its settings key,
+// and the item without dictionaries. The system's ru_RU and en_US
+// dictionaries are used (hunspell-ru, hunspell-en-us).
+#include "app/LMEditor.h"
+#include "app/SettingsFile.h"
+#include "editor/Memo.h"
+#include "editor/SpellMarker.h"
+#include "platform/ProductFolders.h"
+#include "spell/SpellChecker.h"
+
+#include <QAction>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include <memory>
+
+namespace {
+
+QString PersonalFile()
+{
+    return ProductFolders::SettingsFolder() + QStringLiteral("/Dictionary.txt");
+}
+
+// A shown window whose dictionaries have loaded.
+std::unique_ptr<TForm1> SpellingForm()
+{
+    auto form = std::make_unique<TForm1>(SiteAddresses{});
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()) ||
+        !QTest::qWaitFor([&] { return form->SpellMarker()->Checker() != nullptr; }, 20000))
+        qFatal("the dictionaries did not load");
+    return form;
+}
+
+// Puts text in the memo and waits until its unknown words are checked.
+void SetText(TForm1 &form, const QString &text)
+{
+    form.Memo1->setPlainText(text);
+    form.Memo1->viewport()->repaint();
+    QVERIFY(QTest::qWaitFor([&] { return !form.SpellMarker()->IsChecking(); }, 10000));
+    QCoreApplication::processEvents();
+}
+
+// True when the word at start (of length characters) in the memo's block
+// carries the wavy underline, the block coloured as for the screen.
+bool Underlined(TMemo *memo, int start, int length)
+{
+    const QTextBlock block = memo->document()->findBlock(start);
+    memo->HighlightLayout()->EnsureColoured(block);
+    const int from = start - block.position();
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        if (range.format.underlineStyle() == QTextCharFormat::WaveUnderline && range.start <= from &&
+            range.start + range.length >= from + length)
+            return true;
+    }
+    return false;
+}
+
+QStringList Texts(const QList<QAction *> &actions)
+{
+    QStringList texts;
+    for (const QAction *action : actions)
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+} // namespace
+
+class TestSpelling : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void underline_data();
+    void underline();
+    void wordBeingTypedMarkedOnceLeft();
+    void suggestionReplacesWordAsOneUndoStep();
+    void suggestionsRefusedInReadOnlyMode();
+    void skippedWordNotMarked();
+    void personalDictionarySurvivesRestart();
+    void toggleKeptInSettingsFile();
+    void disabledWithHintWithoutDictionaries();
+};
+
+void TestSpelling::init()
+{
+    QFile::remove(ProductFolders::SettingsFile());
+    QFile::remove(PersonalFile());
+}
+
+void TestSpelling::underline_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("underlined");
+
+    QTest::newRow("misspelt word in text") << u"Он сказал превет всем"_qs << u"превет"_qs << true;
+    QTest::newRow("right word in text") << u"Он сказал привет всем"_qs << u"привет"_qs << false;
+    QTest::newRow("English typo in text") << u"We recieve mail"_qs << u"recieve"_qs << true;
+    QTest::newRow("misspelt link text") << u"^url^http://a.example^Главная превет^"_qs << u"превет"_qs << true;
+    QTest::newRow("link address not checked") << u"^url^превет^Главная^"_qs << u"превет"_qs << false;
+    QTest::newRow("picture name checked") << u"^jpg5:64^Рыжий катёнок^"_qs << u"катёнок"_qs << true;
+    QTest::newRow("picture format not checked") << u"^jpgo5^Кот^"_qs << u"jpgo5"_qs << false;
+    QTest::newRow("user login not checked") << u"Пишите ^u:превет^ сюда"_qs << u"превет"_qs << false;
+    QTest::newRow("keyword not checked") << u"Привет^br^мир"_qs << u"br"_qs << false;
+    QTest::newRow("running-line parameter not checked")
+        << u"^run:scrol:FFFFFF:left:10:000000^Бегущий текст^"_qs << u"scrol"_qs << false;
+    QTest::newRow("running-line text checked")
+        << u"^run:scroll:FFFFFF:left:10:000000^Бегущий тэкст^"_qs << u"тэкст"_qs << true;
+    QTest::newRow("web address in text not checked") << u"Сайт www.превет.ру тут"_qs << u"превет"_qs << false;
+}
+
+void TestSpelling::underline()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, word);
+    QFETCH(bool, underlined);
+    const auto form = SpellingForm();
+    SetText(*form, text);
+    QCOMPARE(Underlined(form->Memo1, int(text.indexOf(word)), int(word.size())), underlined);
+    // Off: nothing is marked.
+    form->spelling1->trigger();
+    QVERIFY(!Underlined(form->Memo1, int(text.indexOf(word)), int(word.size())));
+}
+
+// A word is not judged while it is typed (every prefix of it would be
+// marked), only once the caret leaves it.
+void TestSpelling::wordBeingTypedMarkedOnceLeft()
+{
+    const auto form = SpellingForm();
+    SetText(*form, u"Он "_qs);
+    form->Memo1->moveCursor(QTextCursor::End);
+    for (QChar letter : u"превет"_qs) {
+        // QTest's key clicks know ASCII only: the event a keyboard sends.
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(form->Memo1, &press);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !form->SpellMarker()->IsChecking(); }, 10000));
+    QVERIFY(!Underlined(form->Memo1, 3, 6));
+    QTest::keyClick(form->Memo1, Qt::Key_Space);
+    QTRY_VERIFY(Underlined(form->Memo1, 3, 6));
+}
+
+void TestSpelling::suggestionReplacesWordAsOneUndoStep()
+{
+    const auto form = SpellingForm();
+    const QString text = u"Он сказал превет всем"_qs;
+    SetText(*form, text);
+    form->PreparePopupSpelling(int(text.indexOf(u"ев")));
+    const QList<QAction *> suggestions = form->SuggestionItems();
+    QVERIFY(!suggestions.isEmpty() && suggestions.size() <= 7);
+    QCOMPARE(suggestions.first()->text(), u"привет"_qs);
+    // At the top, then the word-list items, then the usual menu.
+    const QStringList items = Texts(form->PopupMenu1->actions());
+    const auto n = suggestions.size();
+    QCOMPARE(items.mid(n, 4), (QStringList{u"Добавить в словарь"_qs, u"Пропустить"_qs, u"-"_qs, u"Вырезать"_qs}));
+
+    suggestions.first()->trigger();
+    form->RemovePopupSpelling();
+    QCOMPARE(form->Memo1->toPlainText(), u"Он сказал привет всем"_qs);
+    QCOMPARE(Texts(form->PopupMenu1->actions()).first(), u"Вырезать"_qs);
+    QVERIFY(!Underlined(form->Memo1, 10, 6));
+    form->Memo1->undo();
+    QCOMPARE(form->Memo1->toPlainText(), text);
+    form->Memo1->redo();
+    QCOMPARE(form->Memo1->toPlainText(), u"Он сказал привет всем"_qs);
+}
+
+void TestSpelling::suggestionsRefusedInReadOnlyMode()
+{
+    const auto form = SpellingForm();
+    const QString text = u"Он сказал превет всем"_qs;
+    SetText(*form, text);
+    form->readonly1->trigger();
+    form->PreparePopupSpelling(int(text.indexOf(u"ев")));
+    QVERIFY(form->SuggestionItems().isEmpty()); // shown, but disabled
+    const QList<QAction *> items = form->PopupMenu1->actions();
+    QVERIFY(items.first()->text() == u"привет"_qs && !items.first()->isEnabled());
+    items.first()->trigger();
+    QCOMPARE(form->Memo1->toPlainText(), text);
+}
+
+void TestSpelling::skippedWordNotMarked()
+{
+    const auto form = SpellingForm();
+    const QString text = u"Слово превед тут"_qs;
+    SetText(*form, text);
+    QVERIFY(Underlined(form->Memo1, 6, 6));
+    form->PreparePopupSpelling(8);
+    form->skipword1->trigger();
+    form->RemovePopupSpelling();
+    QTRY_VERIFY(!form->SpellMarker()->IsChecking() && !Underlined(form->Memo1, 6, 6));
+    QVERIFY(!QFile::exists(PersonalFile()) || !QFile(PersonalFile()).size());
+}
+
+void TestSpelling::personalDictionarySurvivesRestart()
+{
+    const QString text = u"Сайт Лумериджа тут"_qs;
+    {
+        const auto form = SpellingForm();
+        SetText(*form, text);
+        QVERIFY(Underlined(form->Memo1, 5, 9));
+        form->PreparePopupSpelling(7);
+        form->adddict1->trigger();
+        form->RemovePopupSpelling();
+        QTRY_VERIFY(!form->SpellMarker()->IsChecking() && !Underlined(form->Memo1, 5, 9));
+    }
+    QFile file(PersonalFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts), QStringList{u"Лумериджа"_qs});
+
+    const auto again = SpellingForm();
+    SetText(*again, text);
+    QVERIFY(!Underlined(again->Memo1, 5, 9));
+}
+
+void TestSpelling::toggleKeptInSettingsFile()
+{
+    {
+        TForm1 form(SiteAddresses{});
+        QVERIFY(form.spelling1->isEnabled() && form.spelling1->isChecked());
+        QCOMPARE(form.spelling1->shortcut(), QKeySequence(Qt::Key_F7));
+        form.spelling1->trigger();
+    }
+    QVERIFY(!SettingsFile::Read(ProductFolders::SettingsFile()).spelling);
+    TForm1 again(SiteAddresses{});
+    QVERIFY(!again.spelling1->isChecked());
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY(!again.SpellMarker()->IsEnabled());
+    QVERIFY2(!again.SpellMarker()->IsLoading() && !again.SpellMarker()->Checker(), "nothing loads while it is off");
+}
+
+void TestSpelling::disabledWithHintWithoutDictionaries()
+{
+    QTemporaryDir empty;
+    {
+        TForm1 form(SiteAddresses{});
+        form.SetDictionaryFolders({empty.path()});
+        QVERIFY(!form.spelling1->isEnabled());
+        QVERIFY(!form.spelling1->isChecked());
+        QCOMPARE(form.spelling1->toolTip(),
+                 u"Словари для проверки орфографии не найдены. Установите пакеты hunspell-ru и hunspell-en-us."_qs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!form.SpellMarker()->IsEnabled() && !form.SpellMarker()->IsLoading());
+    }
+    // The user's choice outlives a machine without dictionaries.
+    QVERIFY(SettingsFile::Read(ProductFolders::SettingsFile()).spelling);
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestSpelling test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_spelling.moc"
