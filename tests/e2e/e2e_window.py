@@ -798,7 +798,7 @@ class NickOptionsAndBrowser(EditorTestCase):
         editor = self.editor()
         editor.write_settings(settings)
         editor.start()
-        editor.menu(3, 6)  # Установки → Настройки...
+        editor.menu(3, 8)  # Установки → Настройки...
         editor.dialog(r"^Настройки$")
         editor.type(self.LOGIN)  # the login field has the focus
         editor.key("Tab")
