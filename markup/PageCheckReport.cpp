@@ -5,6 +5,7 @@
 #include "markup/PagePreview.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <optional>
@@ -17,6 +18,11 @@ constexpr int ExitUnreadable = 2;
 
 std::optional<QString> ReadPage(const QString &path, QTextStream &err)
 {
+    // A pipe or a device in a file's place would never end: pages are files.
+    if (const QFileInfo info(path); info.exists() && !info.isFile() && !info.isDir()) {
+        err << path << QStringLiteral(": не обычный файл (канал, устройство или сокет)") << Qt::endl;
+        return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         err << path << QStringLiteral(": не удалось открыть файл: ") << file.errorString() << Qt::endl;

@@ -48,6 +48,9 @@ void TestCommandLine::terminal_data()
     QTest::newRow("--check, a missing file: said on stderr, 2")
         << QStringList{"--check", "missing.lm", "bad.lm"} << 2 << QStringList{"bad.lm:2:5: "}
         << QStringLiteral("missing.lm: не удалось открыть файл");
+    QTest::newRow("--check, a pipe in a page's place: refused at once, 2")
+        << QStringList{"--check", "pipe.lm", "bad.lm"} << 2 << QStringList{"bad.lm:2:5: "}
+        << QStringLiteral("pipe.lm: не обычный файл");
     QTest::newRow("--check without a file: 2") << QStringList{"--check"} << 2 << QStringList()
                                                << QStringLiteral("укажите хотя бы один файл");
     QTest::newRow("--render writes the preview with the configured site")
@@ -72,6 +75,7 @@ void TestCommandLine::terminal()
     WriteBytes(dir.filePath(QStringLiteral("good.lm")), "clean ^br^ page");
     WriteBytes(dir.filePath(QStringLiteral("sub/good.lm")), "^url^http://a.b^Home^");
     WriteBytes(dir.filePath(QStringLiteral("bad.lm")), "\xcf\xf0\xe8\xe2\xe5\xf2 ^u:anna^\r\n^jpg12a^Cat^");
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {dir.filePath(QStringLiteral("pipe.lm"))}), 0);
     const QString config = dir.filePath(QStringLiteral("config"));
     WriteBytes(config + QStringLiteral("/Kestrin SoftWare/Programs/Lumeridge Page Editor/Settings/Settings.ini"),
                "[Addresses]\nSite=http://site.test/\n");

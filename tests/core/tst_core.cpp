@@ -134,7 +134,7 @@ void TestCore::personalAddress_data()
 void TestCore::personalAddressOfASiteEndingInSlash()
 {
     const SiteLogin anna{QStringLiteral("anna"), QStringLiteral("secret")};
-    for (const QString site : {QStringLiteral("http://site.test/"), QStringLiteral("http://site.test//")}) {
+    for (const QString &site : {QStringLiteral("http://site.test/"), QStringLiteral("http://site.test//")}) {
         QCOMPARE(PersonalAddress(site, anna), QStringLiteral("http://site.test/anna-secret"));
         QCOMPARE(MaskedAddress(QUrl(QStringLiteral("http://site.test/anna-secret")), site, {anna}),
                  QStringLiteral("http://site.test/anna-******"));
