@@ -64,10 +64,10 @@ public:
     void SetStartFiles(const QStringList &paths);
 
     // Answers the open and save dialogs instead of showing them (tests and
-    // benchmarks): the chosen full path, or empty for a cancelled dialog.
-    // An empty function shows the real dialogs again.
+    // benchmarks): the chosen full path, empty for a cancelled dialog, or
+    // nothing to show the real dialog after all.
     enum class FileDialogKind { Open, Save };
-    using FileDialogAnswer = std::function<QString(FileDialogKind)>;
+    using FileDialogAnswer = std::function<std::optional<QString>(FileDialogKind)>;
     void SetFileDialogAnswer(FileDialogAnswer answer) { m_fileDialogAnswer = std::move(answer); }
 
     // Spelling (LMEditorSpelling.cpp). The dictionaries are looked for in

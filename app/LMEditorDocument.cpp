@@ -47,7 +47,8 @@ QStringList PageFileFilters()
 QString TForm1::AskOpenFileName()
 {
     if (m_fileDialogAnswer)
-        return m_fileDialogAnswer(FileDialogKind::Open);
+        if (const std::optional<QString> answer = m_fileDialogAnswer(FileDialogKind::Open))
+            return *answer;
     QFileDialog dialog(this, QStringLiteral("Открыть"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -61,7 +62,8 @@ QString TForm1::AskOpenFileName()
 QString TForm1::AskSaveFileName()
 {
     if (m_fileDialogAnswer)
-        return m_fileDialogAnswer(FileDialogKind::Save);
+        if (const std::optional<QString> answer = m_fileDialogAnswer(FileDialogKind::Save))
+            return *answer;
     QFileDialog dialog(this, QStringLiteral("Сохранить как"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -30,30 +30,29 @@ const QString TitleSuffix = QStringLiteral(" - Lumeridge Page Editor");
 
 // The main window with its file dialogs answered from lists (an empty or
 // missing answer cancels), or, with realDialogs, the real ones.
-class TestForm : public TForm1
+class TestForm
 {
 public:
-    TestForm() : TForm1(SiteAddresses{}) {}
+    TestForm()
+    {
+        window.SetFileDialogAnswer([this](TForm1::FileDialogKind kind) -> std::optional<QString> {
+            if (kind == TForm1::FileDialogKind::Save)
+                ++saveAsked;
+            if (realDialogs)
+                return std::nullopt;
+            QStringList &answers = kind == TForm1::FileDialogKind::Open ? openAnswers : saveAnswers;
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        });
+    }
 
+    TForm1 *operator->() { return &window; }
+    operator TForm1 &() { return window; }
+
+    TForm1 window{SiteAddresses{}};
     QStringList openAnswers;
     QStringList saveAnswers;
     int saveAsked = 0;
     bool realDialogs = false;
-
-protected:
-    QString AskOpenFileName() override
-    {
-        if (realDialogs)
-            return TForm1::AskOpenFileName();
-        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
-    }
-    QString AskSaveFileName() override
-    {
-        ++saveAsked;
-        if (realDialogs)
-            return TForm1::AskSaveFileName();
-        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
-    }
 };
 
 void Run(QAction *action)
@@ -185,16 +184,16 @@ void TestOpenFiles::startFiles()
         m_watcher->Reject();
 
     TestForm form;
-    form.SetStartFiles(paths);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTRY_COMPARE(form.windowTitle(), names.first() + TitleSuffix);
+    form->SetStartFiles(paths);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
+    QTRY_COMPARE(form->windowTitle(), names.first() + TitleSuffix);
     QTRY_COMPARE(m_watcher->Pending(), 0);
 
-    QCOMPARE(form.Document().FileName(), paths.first());
-    QCOMPARE(form.StatusPanels[0]->text(), paths.first());
+    QCOMPARE(form->Document().FileName(), paths.first());
+    QCOMPARE(form->StatusPanels[0]->text(), paths.first());
     QCOMPARE(MemoText(form), text);
-    QVERIFY(!form.Document().IsModified());
+    QVERIFY(!form->Document().IsModified());
     if (message.isEmpty()) {
         QCOMPARE(m_watcher->boxes.size(), 0);
     } else {
@@ -211,17 +210,17 @@ void TestOpenFiles::namedNewPageSavesWithoutAsking()
     const QString path = Path(QStringLiteral("новая.lm"));
     m_watcher->Reject();
     TestForm form;
-    form.SetStartFiles({path});
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTRY_COMPARE(form.Document().FileName(), path);
+    form->SetStartFiles({path});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
+    QTRY_COMPARE(form->Document().FileName(), path);
     QTRY_COMPARE(m_watcher->Pending(), 0);
-    QTest::keyClicks(form.Memo1, QStringLiteral("abc"));
-    Run(form.save1);
+    QTest::keyClicks(form->Memo1, QStringLiteral("abc"));
+    Run(form->save1);
     QCOMPARE(form.saveAsked, 0);
     QCOMPARE(ReadBytes(path), QByteArray("abc"));
-    QVERIFY(!form.Document().IsModified());
-    QCOMPARE(form.windowTitle(), QStringLiteral("новая.lm") + TitleSuffix);
+    QVERIFY(!form->Document().IsModified());
+    QCOMPARE(form->windowTitle(), QStringLiteral("новая.lm") + TitleSuffix);
 }
 
 void TestOpenFiles::drop_data()
@@ -265,11 +264,11 @@ void TestOpenFiles::drop()
     WriteBytes(other, "other");
 
     TestForm form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTest::keyClicks(form.Memo1, QStringLiteral("typed"));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
+    QTest::keyClicks(form->Memo1, QStringLiteral("typed"));
     if (!unsaved)
-        form.Document().SetModified(false);
+        form->Document().SetModified(false);
     if (!answer.isEmpty())
         m_watcher->Answer(answer);
     if (dropped == QStringLiteral("two files"))
@@ -284,18 +283,18 @@ void TestOpenFiles::drop()
         data.setUrls({QUrl(QStringLiteral("http://example.test/a"))});
     else
         data.setText(QStringLiteral("^br^"));
-    form.Memo1->moveCursor(QTextCursor::End);
-    QWidget *on = target == QStringLiteral("memo") ? form.Memo1->viewport() : static_cast<QWidget *>(form.StatusBar1);
+    form->Memo1->moveCursor(QTextCursor::End);
+    QWidget *on = target == QStringLiteral("memo") ? form->Memo1->viewport() : static_cast<QWidget *>(form->StatusBar1);
     // Dropped below the text, so text goes at its end.
     QVERIFY(Drop(on, &data));
     QTRY_COMPARE(MemoText(form), text);
     QTRY_COMPARE(m_watcher->Pending(), 0);
     QCOMPARE(m_watcher->boxes.size(), boxes);
     if (text == QStringLiteral("dropped")) {
-        QCOMPARE(form.Document().FileName(), file);
-        QCOMPARE(form.windowTitle(), QStringLiteral("dropped.lm") + TitleSuffix);
+        QCOMPARE(form->Document().FileName(), file);
+        QCOMPARE(form->windowTitle(), QStringLiteral("dropped.lm") + TitleSuffix);
     } else {
-        QVERIFY(form.Document().IsUntitled());
+        QVERIFY(form->Document().IsUntitled());
     }
 }
 
@@ -303,7 +302,7 @@ void TestOpenFiles::recentFilesMenu()
 {
     TestForm form;
     QCOMPARE(RecentCaptions(form), QStringList{"Очистить список"});
-    QVERIFY(!form.clearrecent1->isEnabled());
+    QVERIFY(!form->clearrecent1->isEnabled());
     QStringList paths;
     for (int i = 1; i <= 11; ++i) {
         paths << Path(QStringLiteral("p%1.lm").arg(i));
@@ -312,10 +311,10 @@ void TestOpenFiles::recentFilesMenu()
     // Opened one after the other, then the third again: newest first, ten.
     for (const QString &path : paths) {
         form.openAnswers << path;
-        Run(form.open1);
+        Run(form->open1);
     }
     form.openAnswers << paths[2];
-    Run(form.open1);
+    Run(form->open1);
     QStringList expected;
     const QList<int> order{2, 10, 9, 8, 7, 6, 5, 4, 3, 1};
     for (int i = 0; i < order.size(); ++i) {
@@ -324,20 +323,20 @@ void TestOpenFiles::recentFilesMenu()
     }
     expected << QStringLiteral("-") << QStringLiteral("Очистить список");
     QCOMPARE(RecentCaptions(form), expected);
-    QVERIFY(form.clearrecent1->isEnabled());
+    QVERIFY(form->clearrecent1->isEnabled());
 
     // Save as puts the new name first; an item opens its page.
     const QString saved = Path(QStringLiteral("a&b.lm"));
     form.saveAnswers << saved;
-    Run(form.saveas1);
+    Run(form->saveas1);
     QCOMPARE(RecentItem(form, 0)->text(), QStringLiteral("&1 ") + QDir::toNativeSeparators(Path("a&&b.lm")));
     Run(RecentItem(form, 2));
-    QCOMPARE(form.Document().FileName(), paths[10]);
+    QCOMPARE(form->Document().FileName(), paths[10]);
     QCOMPARE(RecentItem(form, 0)->text(), QStringLiteral("&1 ") + QDir::toNativeSeparators(paths[10]));
 
-    Run(form.clearrecent1);
+    Run(form->clearrecent1);
     QCOMPARE(RecentCaptions(form), QStringList{"Очистить список"});
-    QVERIFY(form.RecentFiles().Files().isEmpty());
+    QVERIFY(form->RecentFiles().Files().isEmpty());
 }
 
 void TestOpenFiles::recentFilesSurviveARestart()
@@ -349,13 +348,13 @@ void TestOpenFiles::recentFilesSurviveARestart()
     {
         TestForm form;
         form.openAnswers << a << b;
-        Run(form.open1);
-        Run(form.open1);
+        Run(form->open1);
+        Run(form->open1);
     }
     TestForm again;
-    QCOMPARE(again.RecentFiles().Files(), (QStringList{b, a}));
+    QCOMPARE(again->RecentFiles().Files(), (QStringList{b, a}));
     Run(RecentItem(again, 1));
-    QCOMPARE(again.Document().FileName(), a);
+    QCOMPARE(again->Document().FileName(), a);
     QCOMPARE(MemoText(again), QStringLiteral("a"));
 }
 
@@ -367,8 +366,8 @@ void TestOpenFiles::goneRecentFileReportedAndRemoved()
     WriteBytes(kept, "kept");
     TestForm form;
     form.openAnswers << gone << kept;
-    Run(form.open1);
-    Run(form.open1);
+    Run(form->open1);
+    Run(form->open1);
     QVERIFY(QFile::remove(gone));
     m_watcher->Reject();
     Run(RecentItem(form, 1));
@@ -376,8 +375,8 @@ void TestOpenFiles::goneRecentFileReportedAndRemoved()
     QCOMPARE(m_watcher->boxes[0].text, QStringLiteral("Файл «%1» не найден: он удалён или перемещён.\n"
                                                       "Он убран из списка последних файлов.")
                                            .arg(QDir::toNativeSeparators(gone)));
-    QCOMPARE(form.RecentFiles().Files(), QStringList{kept});
-    QCOMPARE(form.Document().FileName(), kept);
+    QCOMPARE(form->RecentFiles().Files(), QStringList{kept});
+    QCOMPARE(form->Document().FileName(), kept);
 }
 
 // The real dialogs: they start where the last page was opened or saved,
@@ -402,23 +401,23 @@ void TestOpenFiles::dialogsStartInTheLastFolder()
         TestForm form;
         form.realDialogs = true;
         m_watcher->Expect<QFileDialog>(look);
-        Run(form.open1);
+        Run(form->open1);
         QCOMPARE(shownFolder, QDir::homePath());
         form.realDialogs = false;
         form.openAnswers << page;
-        Run(form.open1);
+        Run(form->open1);
         form.realDialogs = true;
         m_watcher->Expect<QFileDialog>(look);
-        Run(form.saveas1);
+        Run(form->saveas1);
         QCOMPARE(proposed, page);
     }
     TestForm again;
     again.realDialogs = true;
     m_watcher->Expect<QFileDialog>(look);
-    Run(again.open1);
+    Run(again->open1);
     QCOMPARE(shownFolder, folder);
     m_watcher->Expect<QFileDialog>(look);
-    Run(again.saveas1);
+    Run(again->saveas1);
     QCOMPARE(shownFolder, folder);
 }
 
@@ -443,32 +442,32 @@ void TestOpenFiles::encodingBar()
     WriteBytes(path, bytes);
     WriteBytes(plain, "plain");
     TestForm form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(!form.EncodingBar1->isVisible());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
+    QVERIFY(!form->EncodingBar1->isVisible());
     form.openAnswers << path;
-    Run(form.open1);
-    QCOMPARE(form.EncodingBar1->isVisible(), shown);
+    Run(form->open1);
+    QCOMPARE(form->EncodingBar1->isVisible(), shown);
     if (!shown)
         return;
-    QVERIFY(form.EncodingBar1->Label1->text().contains(QStringLiteral("«page.lm»")));
-    QVERIFY(form.EncodingBar1->geometry().bottom() <= form.Memo1->geometry().top());
+    QVERIFY(form->EncodingBar1->Label1->text().contains(QStringLiteral("«page.lm»")));
+    QVERIFY(form->EncodingBar1->geometry().bottom() <= form->Memo1->geometry().top());
     // Not modal: the page takes typing while the bar is there.
-    QTest::keyClicks(form.Memo1, QStringLiteral("x"));
-    QVERIFY(form.Document().IsModified());
+    QTest::keyClicks(form->Memo1, QStringLiteral("x"));
+    QVERIFY(form->Document().IsModified());
 
-    QTest::mouseClick(form.EncodingBar1->ButtonClose, Qt::LeftButton);
-    QVERIFY(!form.EncodingBar1->isVisible());
-    form.Document().SetModified(false);
+    QTest::mouseClick(form->EncodingBar1->ButtonClose, Qt::LeftButton);
+    QVERIFY(!form->EncodingBar1->isVisible());
+    form->Document().SetModified(false);
     form.openAnswers << path << plain;
-    Run(form.open1);
-    QVERIFY(form.EncodingBar1->isVisible());
-    Run(form.open1);
-    QVERIFY(!form.EncodingBar1->isVisible());
+    Run(form->open1);
+    QVERIFY(form->EncodingBar1->isVisible());
+    Run(form->open1);
+    QVERIFY(!form->EncodingBar1->isVisible());
     form.openAnswers << path;
-    Run(form.open1);
-    Run(form.new1);
-    QVERIFY(!form.EncodingBar1->isVisible());
+    Run(form->open1);
+    Run(form->new1);
+    QVERIFY(!form->EncodingBar1->isVisible());
 }
 
 // Read as UTF-8: the text is right, unsaved, the disk unchanged until a
@@ -479,25 +478,25 @@ void TestOpenFiles::encodingBarReadsAsUtf8()
     const QByteArray utf8("Привет\r\n^br^ мир ✓");
     WriteBytes(path, utf8);
     TestForm form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
     form.openAnswers << path;
-    Run(form.open1);
-    QTest::mouseClick(form.EncodingBar1->ButtonUtf8, Qt::LeftButton);
-    QVERIFY(!form.EncodingBar1->isVisible());
+    Run(form->open1);
+    QTest::mouseClick(form->EncodingBar1->ButtonUtf8, Qt::LeftButton);
+    QVERIFY(!form->EncodingBar1->isVisible());
     QCOMPARE(MemoText(form), QStringLiteral("Привет\n^br^ мир ✓"));
-    QVERIFY(form.Document().IsModified());
+    QVERIFY(form->Document().IsModified());
     QCOMPARE(ReadBytes(path), utf8);
 
     m_watcher->Reject();
-    Run(form.save1);
+    Run(form->save1);
     QCOMPARE(m_watcher->boxes.size(), 1);
     QVERIFY(m_watcher->boxes[0].text.startsWith(QStringLiteral("Символ «✓» (U+2713) в строке 2, столбце 10")));
     QCOMPARE(ReadBytes(path), utf8);
-    form.Memo1->textCursor().removeSelectedText();
-    Run(form.save1);
+    form->Memo1->textCursor().removeSelectedText();
+    Run(form->save1);
     QCOMPARE(ReadBytes(path), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n^br^ \xec\xe8\xf0 "));
-    QVERIFY(!form.Document().IsModified());
+    QVERIFY(!form->Document().IsModified());
 }
 
 void TestOpenFiles::encodingBarAsksBeforeDroppingEdits_data()
@@ -516,19 +515,19 @@ void TestOpenFiles::encodingBarAsksBeforeDroppingEdits()
     const QString path = Path(QStringLiteral("page.lm"));
     WriteBytes(path, "мир");
     TestForm form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
     form.openAnswers << path;
-    Run(form.open1);
-    form.Memo1->moveCursor(QTextCursor::End);
-    QTest::keyClicks(form.Memo1, QStringLiteral("!"));
+    Run(form->open1);
+    form->Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form->Memo1, QStringLiteral("!"));
     const QString edited = MemoText(form);
     m_watcher->Answer(answer);
-    QTest::mouseClick(form.EncodingBar1->ButtonUtf8, Qt::LeftButton);
+    QTest::mouseClick(form->EncodingBar1->ButtonUtf8, Qt::LeftButton);
     QCOMPARE(m_watcher->boxes.size(), 1);
     QCOMPARE(MemoText(form), text.isEmpty() ? edited : text);
-    QCOMPARE(form.EncodingBar1->isVisible(), text.isEmpty());
-    QVERIFY(form.Document().IsModified());
+    QCOMPARE(form->EncodingBar1->isVisible(), text.isEmpty());
+    QVERIFY(form->Document().IsModified());
 }
 
 int main(int argc, char *argv[])

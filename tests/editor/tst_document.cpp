@@ -37,7 +37,7 @@ class TestForm
 public:
     TestForm()
     {
-        window.SetFileDialogAnswer([this](TForm1::FileDialogKind kind) {
+        window.SetFileDialogAnswer([this](TForm1::FileDialogKind kind) -> std::optional<QString> {
             QStringList &answers = kind == TForm1::FileDialogKind::Open ? openAnswers : saveAnswers;
             ++(kind == TForm1::FileDialogKind::Open ? openAsked : saveAsked);
             return answers.isEmpty() ? QString() : answers.takeFirst();
