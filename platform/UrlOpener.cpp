@@ -2,6 +2,7 @@
 
 #include "platform/ApplicationTitle.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPointer>
@@ -34,23 +35,28 @@ void OpenUrl(const QUrl &url, QObject *context, std::function<void(bool opened)>
     // ourselves to see its exit status: 0 opened, anything else failed (no
     // handler, handler failed). The address is one argument, never shell
     // text. Its output goes nowhere, so that a browser it started in the
-    // foreground is not tied to our pipes; the process object goes with
-    // context (the browser itself, xdg-open's child, lives on).
-    auto *opener = new QProcess(context);
+    // foreground is not tied to our pipes. The process object is not
+    // context's child: a window closed while xdg-open still runs must not
+    // take it down (its end would then answer into the half-destroyed
+    // window); it goes by itself once xdg-open ends (or with the program),
+    // and the answer only reaches a context that is still there.
+    auto *opener = new QProcess(QCoreApplication::instance());
     opener->setStandardInputFile(QProcess::nullDevice());
     opener->setStandardOutputFile(QProcess::nullDevice());
     opener->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(opener, &QProcess::finished, context, [opener, answer](int code, QProcess::ExitStatus status) {
+    QObject::connect(opener, &QProcess::finished, context, [answer](int code, QProcess::ExitStatus status) {
         answer(status == QProcess::NormalExit && code == 0);
-        opener->deleteLater();
     });
-    QObject::connect(opener, &QProcess::errorOccurred, context, [opener, answer](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
+    QObject::connect(opener, &QProcess::errorOccurred, context, [answer](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
             answer(false);
-            opener->deleteLater();
-        }
     });
-    QTimer::singleShot(AnswerWithin, opener, [answer] { answer(true); });
+    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            opener->deleteLater();
+    });
+    QTimer::singleShot(AnswerWithin, context, [answer] { answer(true); });
     opener->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 #else
     const bool opened = QDesktopServices::openUrl(url);

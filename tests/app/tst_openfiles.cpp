@@ -451,7 +451,8 @@ void TestOpenFiles::encodingBar()
     if (!shown)
         return;
     QVERIFY(form->EncodingBar1->Label1->text().contains(QStringLiteral("«page.lm»")));
-    QVERIFY(form->EncodingBar1->geometry().bottom() <= form->Memo1->geometry().top());
+    // Above the memo (which sits in the splitter with the preview pane).
+    QVERIFY(form->EncodingBar1->geometry().bottom() <= form->Memo1->mapTo(form->TabSheet2, QPoint()).y());
     // Not modal: the page takes typing while the bar is there.
     QTest::keyClicks(form->Memo1, QStringLiteral("x"));
     QVERIFY(form->Document().IsModified());
