@@ -66,6 +66,7 @@ private slots:
     void browserToggle();
     void statusBarAndReadOnlyToggles();
     void settingsAppliedAtCreation();
+    void positionOutsideEveryScreenIsMoved_data();
     void positionOutsideEveryScreenIsMoved();
     void settingsWrittenAtDestruction();
     void settingsWrittenSoonAfterAChange();
@@ -248,11 +249,31 @@ void TestMainWindow::settingsAppliedAtCreation()
     QCOMPARE(form.Memo1->font().pointSize(), 14);
 }
 
+void TestMainWindow::positionOutsideEveryScreenIsMoved_data()
+{
+    QTest::addColumn<QByteArray>("position");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("a monitor since removed") << QByteArray("Left=50000\nTop=-40000\nWidth=500\nHeight=300\n")
+                                             << QSize(500, 300);
+    QTest::newRow("largest int")
+        << QByteArray("Left=2147483647\nTop=2147483647\nWidth=500\nHeight=300\n") << QSize(500, 300);
+    QTest::newRow("smallest int")
+        << QByteArray("Left=-2147483647\nTop=-2147483648\nWidth=500\nHeight=300\n") << QSize(500, 300);
+    const QSize screen = QGuiApplication::primaryScreen()->virtualGeometry().size();
+    QTest::newRow("huge size at the largest int")
+        << QByteArray("Left=2147483647\nTop=-2147483647\nWidth=2147483647\nHeight=2147483647\n") << screen;
+}
+
+// Built from the file's values, the window's rectangle must not overflow
+// (at start, and again when the geometry is written at exit), and the
+// window must open where the user can reach it.
 void TestMainWindow::positionOutsideEveryScreenIsMoved()
 {
-    WriteSettings("[Position]\nLeft=50000\nTop=-40000\nWidth=500\nHeight=300\n");
+    QFETCH(QByteArray, position);
+    QFETCH(QSize, size);
+    WriteSettings("[Position]\n" + position);
     TForm1 form(SiteAddresses{});
-    QCOMPARE(form.size(), QSize(500, 300));
+    QCOMPARE(form.size(), size);
     QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(form.pos()));
 }
 

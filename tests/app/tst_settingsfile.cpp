@@ -115,6 +115,10 @@ void TestSettingsFile::readsValues_data()
         << QByteArray("[Position]\nLeft=123456789012345\n") << 371 << true << true << "Lucida Console";
     QTest::newRow("comma value is no number") << QByteArray("[Position]\nLeft=1,2\n") << 371 << true << true
                                               << "Lucida Console";
+    QTest::newRow("largest left limited") << QByteArray("[Position]\nLeft=2147483647\n") << 1000000 << true << true
+                                          << "Lucida Console";
+    QTest::newRow("smallest left limited") << QByteArray("[Position]\nLeft=-2147483647\n") << -1000000 << true
+                                           << true << "Lucida Console";
     QTest::newRow("font name kept") << QByteArray("[Settings]\nFont=DejaVu Sans Mono\n") << 371 << true << true
                                     << "DejaVu Sans Mono";
     QTest::newRow("binary garbage") << QByteArray("\x00\xff[[[=\n\x01Left=\xfe\n", 16) << 371 << true << true
@@ -233,6 +237,8 @@ void TestSettingsFile::valuesClampedWhereRead_data()
         << QByteArray("[Position]\nWidth=120\nHeight=90\n[Settings]\nSize=500\n") << 120 << 90 << 500;
     QTest::newRow("window too small grows to the least size")
         << QByteArray("[Position]\nWidth=5\nHeight=-40\n") << 120 << 90 << 10;
+    QTest::newRow("huge window limited")
+        << QByteArray("[Position]\nWidth=2147483647\nHeight=0x7fffffff\n") << 1000000 << 1000000 << 10;
     QTest::newRow("font size 0 gives the default") << QByteArray("[Settings]\nSize=0\n") << 535 << 368 << 10;
     QTest::newRow("font size past 500 gives the default") << QByteArray("[Settings]\nSize=501\n") << 535 << 368
                                                           << 10;
