@@ -273,6 +273,15 @@ void TForm1::CreateMenus()
     item(PopupMenu1, N24, undo1->text(), {}, &TForm1::undo1Click, undo1->icon());
     connect(Memo1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->exec(Memo1->mapToGlobal(pos)); });
+
+    // The commands that change the text, which read-only mode disables: every
+    // insertion command, and the edit commands that change the page. A new
+    // command that changes the text joins them here.
+    for (QMenu *menu : {insert, N31})
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                m_textCommands << action;
+    m_textCommands << undo1 << cut1 << paste1 << delete1 << clear1 << N17 << N20 << N24;
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -328,6 +337,8 @@ void TForm1::WordWrap1Click()
 void TForm1::readonly1Click()
 {
     Memo1->setReadOnly(readonly1->isChecked());
+    for (QAction *action : std::as_const(m_textCommands))
+        action->setEnabled(!readonly1->isChecked());
 }
 
 void TForm1::browser1Click()

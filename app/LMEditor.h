@@ -131,6 +131,8 @@ private:
     bool m_settingsFailureShown = false;
     TColor m_lastTextColor = clBlack;
     bool m_browserStartApplied = false;
+    // Disabled while the page is read-only (CreateMenus).
+    QList<QAction *> m_textCommands;
 
 public:
     // Controls, named as on the form.

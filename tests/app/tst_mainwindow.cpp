@@ -7,6 +7,7 @@
 #include "app/SplashForm.h"
 #include "editor/Memo.h"
 #include "platform/ProductFolders.h"
+#include "tests/common/ModalWatcher.h"
 
 #include <QAction>
 #include <QFile>
@@ -65,6 +66,7 @@ private slots:
     void wordWrapToggle();
     void browserToggle();
     void statusBarAndReadOnlyToggles();
+    void readOnlyDisablesTextCommands();
     void settingsAppliedAtCreation();
     void positionOutsideEveryScreenIsMoved_data();
     void positionOutsideEveryScreenIsMoved();
@@ -231,6 +233,38 @@ void TestMainWindow::statusBarAndReadOnlyToggles()
     form.readonly1->trigger();
     QTest::keyClicks(form.Memo1, QStringLiteral("abc"));
     QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("abc"));
+}
+
+// An insertion command in read-only mode opened its dialog, and OK then
+// did nothing: it is disabled instead, in the menus and for its shortcut.
+void TestMainWindow::readOnlyDisablesTextCommands()
+{
+    TForm1 form(SiteAddresses{});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    form.Memo1->setFocus();
+    const QList<QAction *> insertion = {form.N1, form.N11, form.N13, form.N14, form.N4, form.N6,
+                                        form.N7, form.N16, form.N2, form.N40, form.N32, form.N28, form.N30};
+    form.readonly1->trigger();
+    for (QAction *action : insertion)
+        QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+    for (QAction *action : {form.cut1, form.paste1, form.delete1, form.clear1, form.undo1, form.N17, form.N20})
+        QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+    QVERIFY(form.copy1->isEnabled() && form.find1->isEnabled() && form.selectall1->isEnabled());
+    ModalWatcher watcher;
+    QTest::keyClick(form.Memo1, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(form.Memo1, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(form.Memo1, Qt::Key_Return, Qt::ControlModifier);
+    QTest::qWait(50);
+    QCOMPARE(watcher.Unexpected(), QStringList());
+    QCOMPARE(form.Memo1->toPlainText(), QString());
+
+    form.readonly1->trigger();
+    for (QAction *action : insertion)
+        QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+    QTest::keyClick(form.Memo1, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(!form.Memo1->toPlainText().isEmpty());
 }
 
 void TestMainWindow::settingsAppliedAtCreation()
