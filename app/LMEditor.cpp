@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -360,9 +361,25 @@ void TForm1::visstbar1Click()
 
 void TForm1::N3Click()
 {
+    // The dialog opens on the font the memo really shows: a missing "Lucida
+    // Console" is shown by its monospace fallback, and the dialog would
+    // otherwise offer its own default family.
+    const QFont current = Memo1->font();
+    const QFontInfo shown(current);
+    QFont start = current;
+    start.setFamilies({shown.family()});
+    // Without the style's own name the dialog may select another style of
+    // the family (an oblique one), and OK would switch to it.
+    start.setStyleName(shown.styleName());
     bool accepted = false;
-    const QFont font = QFontDialog::getFont(&accepted, Memo1->font(), this);
-    if (accepted)
+    const QFont font = QFontDialog::getFont(&accepted, start, this);
+    const QFontInfo chosen(font);
+    const bool changed = chosen.family() != shown.family() || chosen.pointSize() != shown.pointSize() ||
+                         chosen.bold() != shown.bold() || chosen.italic() != shown.italic() ||
+                         font.underline() != current.underline() || font.strikeOut() != current.strikeOut();
+    // OK without a change keeps the font as it was, the name the user chose
+    // included.
+    if (accepted && changed)
         Memo1->setFont(font);
 }
 

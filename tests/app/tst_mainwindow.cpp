@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -67,6 +69,7 @@ private slots:
     void browserToggle();
     void statusBarAndReadOnlyToggles();
     void readOnlyDisablesTextCommands();
+    void fontDialogStartsOnTheShownFont();
     void settingsAppliedAtCreation();
     void positionOutsideEveryScreenIsMoved_data();
     void positionOutsideEveryScreenIsMoved();
@@ -265,6 +268,29 @@ void TestMainWindow::readOnlyDisablesTextCommands()
         QVERIFY2(action->isEnabled(), qPrintable(action->text()));
     QTest::keyClick(form.Memo1, Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(!form.Memo1->toPlainText().isEmpty());
+}
+
+// "Lucida Console" is not installed here: the memo shows its monospace
+// fallback, and the dialog must offer that, not its own default; OK without
+// a change leaves the memo's font alone.
+void TestMainWindow::fontDialogStartsOnTheShownFont()
+{
+    TForm1 form(SiteAddresses{});
+    const QFont before = form.Memo1->font();
+    const QFontInfo shown(before);
+    QVERIFY(shown.fixedPitch());
+    ModalWatcher watcher;
+    QString offered;
+    watcher.Expect<QFontDialog>([&offered](QFontDialog *dialog) {
+        offered = QFontInfo(dialog->currentFont()).family();
+        dialog->accept();
+    });
+    form.N3->trigger();
+    QCOMPARE(watcher.Unexpected(), QStringList());
+    QCOMPARE(offered, shown.family());
+    QCOMPARE(form.Memo1->font().families(), before.families());
+    QCOMPARE(form.Memo1->font().pointSize(), before.pointSize());
+    QVERIFY(QFontInfo(form.Memo1->font()).fixedPitch());
 }
 
 void TestMainWindow::settingsAppliedAtCreation()
