@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -322,6 +323,15 @@ void TForm1::CreateMenus()
     skipword1 = new QAction(QStringLiteral("Пропустить"), this);
     connect(skipword1, &QAction::triggered, this, [this] { RunCommand([this] { skipword1Click(); }); });
     connect(Memo1, &QWidget::customContextMenuRequested, this, &TForm1::Memo1ContextMenu);
+
+    // The commands that change the text, which read-only mode disables: every
+    // insertion command, and the edit commands that change the page. A new
+    // command that changes the text joins them here.
+    for (QMenu *menu : {insert, N31})
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                m_textCommands << action;
+    m_textCommands << undo1 << cut1 << paste1 << delete1 << clear1 << N17 << N20 << N24;
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -386,6 +396,8 @@ void TForm1::WordWrap1Click()
 void TForm1::readonly1Click()
 {
     Memo1->setReadOnly(readonly1->isChecked());
+    for (QAction *action : std::as_const(m_textCommands))
+        action->setEnabled(!readonly1->isChecked());
 }
 
 void TForm1::browser1Click()
@@ -407,9 +419,25 @@ void TForm1::visstbar1Click()
 
 void TForm1::N3Click()
 {
+    // The dialog opens on the font the memo really shows: a missing "Lucida
+    // Console" is shown by its monospace fallback, and the dialog would
+    // otherwise offer its own default family.
+    const QFont current = Memo1->font();
+    const QFontInfo shown(current);
+    QFont start = current;
+    start.setFamilies({shown.family()});
+    // Without the style's own name the dialog may select another style of
+    // the family (an oblique one), and OK would switch to it.
+    start.setStyleName(shown.styleName());
     bool accepted = false;
-    const QFont font = QFontDialog::getFont(&accepted, Memo1->font(), this);
-    if (accepted)
+    const QFont font = QFontDialog::getFont(&accepted, start, this);
+    const QFontInfo chosen(font);
+    const bool changed = chosen.family() != shown.family() || chosen.pointSize() != shown.pointSize() ||
+                         chosen.bold() != shown.bold() || chosen.italic() != shown.italic() ||
+                         font.underline() != current.underline() || font.strikeOut() != current.strikeOut();
+    // OK without a change keeps the font as it was, the name the user chose
+    // included.
+    if (accepted && changed)
         Memo1->setFont(font);
 }
 

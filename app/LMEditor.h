@@ -212,6 +212,8 @@ private:
     int m_popupWordStart = -1;
     QString m_popupWord;
     std::vector<std::unique_ptr<QAction>> m_popupSuggestions; // and their separator
+    // Disabled while the page is read-only (CreateMenus).
+    QList<QAction *> m_textCommands;
 
 public:
     // Controls, named as on the form.

@@ -2,6 +2,7 @@
 
 #include "markup/ProfileInt.h"
 #include "platform/Failure.h"
+#include "platform/PrivateFile.h"
 
 #include <QDir>
 #include <QSettings>
@@ -43,6 +44,10 @@ const QString SupportMailKey = QStringLiteral("SupportMail");
 // use, a font size no screen shows.
 constexpr int MinWidth = 120;
 constexpr int MinHeight = 90;
+// Far past any desktop, yet a rectangle built from a position and a size
+// in these limits cannot overflow an int.
+constexpr int MaxCoordinate = 1'000'000;
+constexpr int MaxSize = 1'000'000;
 constexpr int MinFontSize = 1;
 constexpr int MaxFontSize = 500;
 
@@ -73,17 +78,24 @@ QString BoolText(bool value)
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// A FIFO or device in the file's place is not read: it would block or
+// never end. It reads as a missing file, an empty path.
+QString ReadablePath(const QString &path)
+{
+    return PrivateFile::IsReadable(path) ? path : QString();
+}
+
 } // namespace
 
 EditorSettings Read(const QString &path)
 {
-    const QSettings ini(path, QSettings::IniFormat);
+    const QSettings ini(ReadablePath(path), QSettings::IniFormat);
     const EditorSettings defaults;
     EditorSettings s;
-    s.left = ReadInt(ini, Key(PositionSection, LeftKey), defaults.left);
-    s.width = std::max(MinWidth, ReadInt(ini, Key(PositionSection, WidthKey), defaults.width));
-    s.top = ReadInt(ini, Key(PositionSection, TopKey), defaults.top);
-    s.height = std::max(MinHeight, ReadInt(ini, Key(PositionSection, HeightKey), defaults.height));
+    s.left = std::clamp(ReadInt(ini, Key(PositionSection, LeftKey), defaults.left), -MaxCoordinate, MaxCoordinate);
+    s.width = std::clamp(ReadInt(ini, Key(PositionSection, WidthKey), defaults.width), MinWidth, MaxSize);
+    s.top = std::clamp(ReadInt(ini, Key(PositionSection, TopKey), defaults.top), -MaxCoordinate, MaxCoordinate);
+    s.height = std::clamp(ReadInt(ini, Key(PositionSection, HeightKey), defaults.height), MinHeight, MaxSize);
     s.readOnly = ReadBool(ini, Key(SettingsSection, ReadOnlyKey), defaults.readOnly);
     s.statusBar = ReadBool(ini, Key(SettingsSection, StatusBarKey), defaults.statusBar);
     s.wordWrap = ReadBool(ini, Key(SettingsSection, WordWrapKey), defaults.wordWrap);
@@ -108,7 +120,7 @@ EditorSettings Read(const QString &path)
 
 SiteAddresses ReadAddresses(const QString &path)
 {
-    const QSettings ini(path, QSettings::IniFormat);
+    const QSettings ini(ReadablePath(path), QSettings::IniFormat);
     SiteAddresses addresses;
     const auto read = [&ini](const QString &key, QString &value) {
         const QString stored = Text(ini, Key(AddressesSection, key));
@@ -125,6 +137,9 @@ SiteAddresses ReadAddresses(const QString &path)
 
 void Write(const QString &path, const EditorSettings &s)
 {
+    // A damaged file would refuse every write; the addresses still readable
+    // in it are kept.
+    PrivateFile::PrepareSettingsFile(path);
     QSettings ini(path, QSettings::IniFormat);
     ini.setValue(Key(PositionSection, LeftKey), QString::number(s.left));
     ini.setValue(Key(PositionSection, WidthKey), QString::number(s.width));

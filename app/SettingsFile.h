@@ -38,17 +38,21 @@ constexpr int MaxRecentFiles = 10;
 
 namespace SettingsFile {
 
-// Never fails: a missing file, key or unreadable value gives its default.
-// Width and height are at least 120 and 90; a font size outside 1 to 500
-// points gives the default. The recent list keeps at most MaxRecentFiles
-// absolute paths, each once; the last folder must be absolute.
+// Never fails: a missing file, key or unreadable value gives its default,
+// and so does anything but a regular file in the file's place. Left and top
+// lie within +-1000000, width and height within 120 and 90 to 1000000; a
+// font size outside 1 to 500 points gives the default. The recent list keeps
+// at most MaxRecentFiles absolute paths, each once; the last folder must be
+// absolute.
 EditorSettings Read(const QString &path);
 
 // The [Addresses] section: Site, MakerSite, MakerWap, HomePage and
 // SupportMail; a missing or empty key keeps the built-in address.
 SiteAddresses ReadAddresses(const QString &path);
 
-// Throws Failure("Unable to write to <path>") when the file cannot be written.
+// Writes the file owner-only; a damaged file is first replaced whole by a
+// good one. Throws Failure("Unable to write to <path>") when the file cannot
+// be written.
 void Write(const QString &path, const EditorSettings &settings);
 
 } // namespace SettingsFile

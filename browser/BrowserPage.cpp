@@ -238,12 +238,19 @@ void TBrowserPage::ApplyStartPageRule()
 
 QString TBrowserPage::ShownAddress(const QUrl &url) const
 {
-    return MaskedAddress(url, m_addresses.site, {m_lastPersonalLogin, CurrentLogin()});
+    return MaskedAddress(url, m_addresses.site, KnownLogins());
 }
 
 QUrl TBrowserPage::AddressBoxUrl(const QString &text) const
 {
-    return TypedAddress(text, m_addresses.site, {m_lastPersonalLogin, CurrentLogin()});
+    return TypedAddress(text, m_addresses.site, KnownLogins());
+}
+
+// Every password this run opened the personal page with: going back to an
+// earlier one must not show it either.
+QList<SiteLogin> TBrowserPage::KnownLogins() const
+{
+    return m_personalLogins + QList<SiteLogin>{CurrentLogin()};
 }
 
 void TBrowserPage::RememberAddress(const QString &shown, const QUrl &url)
@@ -310,8 +317,13 @@ void TBrowserPage::ToolButton5Click()
 
 void TBrowserPage::ToolButton6Click()
 {
-    m_lastPersonalLogin = CurrentLogin();
-    Navigate(QUrl(PersonalAddress(m_addresses.site, m_lastPersonalLogin), QUrl::TolerantMode));
+    const SiteLogin login = CurrentLogin();
+    const bool known = std::any_of(m_personalLogins.cbegin(), m_personalLogins.cend(), [&](const SiteLogin &used) {
+        return used.login == login.login && used.password == login.password;
+    });
+    if (!known)
+        m_personalLogins.prepend(login);
+    Navigate(QUrl(PersonalAddress(m_addresses.site, login), QUrl::TolerantMode));
     StartBrowser();
     StatusBar2->setToolTip(HeaderText(1));
 }

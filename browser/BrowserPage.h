@@ -100,10 +100,11 @@ private:
     // The address box's text as an address: a shown personal-page address
     // becomes the real one again.
     QUrl AddressBoxUrl(const QString &text) const;
+    QList<SiteLogin> KnownLogins() const;
 
     SiteAddresses m_addresses;
     const TUserOptionsModel *m_options = nullptr;
-    SiteLogin m_lastPersonalLogin; // the login of the latest personal page
+    QList<SiteLogin> m_personalLogins; // every personal page of the run, latest first
     bool m_imagesEnabled = true;
     QUrl m_pending;     // kept for the engine until it starts
     QUrl m_lastAddress; // the latest navigation, loaded or not

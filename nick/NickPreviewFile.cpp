@@ -1,6 +1,7 @@
 #include "nick/NickPreviewFile.h"
 
 #include "platform/Failure.h"
+#include "platform/PrivateFile.h"
 #include "platform/ProductFolders.h"
 
 #include <QDir>
@@ -21,7 +22,9 @@ QString NickPreviewFile()
 void WriteNickPage(const QString &path, const QByteArray &bytes)
 {
     // The folder tree is made at start-up; the user may have removed it since.
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    PrivateFile::MakeFolder(QFileInfo(path).absolutePath());
+    // Owner only, like the rest of the product folder.
+    PrivateFile::MakeFile(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         const QString reason = file.errorString();

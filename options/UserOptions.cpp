@@ -2,8 +2,11 @@
 
 #include "markup/ProfileInt.h"
 #include "platform/Failure.h"
+#include "platform/PrivateFile.h"
 
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -17,6 +20,14 @@ const QString LoginValue = QStringLiteral("L");
 const QString PasswordValue = QStringLiteral("P");
 const QString ImagesValue = QStringLiteral("Images");
 const QString RefreshBrowserValue = QStringLiteral("RefreshBrowser");
+
+// Where QSettings keeps the key on this platform, known without opening it:
+// opening reads the file.
+QString FilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + Organization + u'/' +
+           Application + QStringLiteral(".conf");
+}
 
 // The options are this one key: no organisation-wide or system-wide file
 // may supply a value.
@@ -48,9 +59,14 @@ void WriteValue(QSettings &settings, const QString &name, const QVariant &value)
 
 UserOptions Read()
 {
-    const auto settings = OpenKey();
     const UserOptions defaults;
     UserOptions options;
+    // A FIFO or device in the file's place would block start-up or never
+    // end: it reads as a missing file.
+    const QFileInfo file(FilePath());
+    if ((file.exists() || file.isSymLink()) && !PrivateFile::IsReadable(FilePath()))
+        return options;
+    const auto settings = OpenKey();
     // A text QSettings parsed into a list (an unquoted comma) is not a
     // login it wrote; toString() gives "" for it, the default.
     options.login = settings->value(LoginValue).toString();
@@ -62,6 +78,10 @@ UserOptions Read()
 
 void Write(const UserOptions &options)
 {
+    // Owner only: the file holds the login. A damaged file would stop the
+    // writes at the first value; it is replaced by a good one first.
+    PrivateFile::MakeFolder(QFileInfo(FilePath()).path());
+    PrivateFile::PrepareSettingsFile(FilePath());
     const auto settings = OpenKey();
     WriteValue(*settings, LoginValue, options.login);
     if (options.password.isValid())
@@ -72,7 +92,7 @@ void Write(const UserOptions &options)
 
 QString Location()
 {
-    return OpenKey()->fileName();
+    return FilePath();
 }
 
 } // namespace UserOptionsKey

@@ -20,10 +20,13 @@ struct UserOptions
 
 namespace UserOptionsKey {
 
-// Never fails: a missing key or value gives its default.
+// Never fails: a missing key or value gives its default, and so does
+// anything but a regular file in the file's place.
 UserOptions Read();
 
-// Writes "L", "P", "Images" and "RefreshBrowser" in that order. Throws
+// Writes "L", "P", "Images" and "RefreshBrowser" in that order, to a file
+// and folder that only the user can read; a damaged file is first replaced
+// whole by a good one. Throws
 // Failure at the first value that cannot be written; the later ones are
 // then not written.
 void Write(const UserOptions &options);

@@ -1,5 +1,7 @@
 #include "platform/ProductFolders.h"
 
+#include "platform/PrivateFile.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -41,9 +43,11 @@ void Prepare()
 {
     const QString maker = ConfigRoot() + u'/' + MakerFolder;
     const QString programs = maker + u'/' + ProgramsFolder;
-    QDir().mkpath(ConfigRoot()); // the XDG folder itself may not exist yet on a fresh account
+    // The XDG folder itself may not exist yet on a fresh account. Owner only,
+    // as the files kept in the tree.
+    PrivateFile::MakeFolder(ConfigRoot());
     for (const QString &folder : {maker, programs, ProductFolder(), SettingsFolder(), TempFolder()})
-        QDir().mkdir(folder);
+        PrivateFile::MakeFolder(folder);
 }
 
 } // namespace ProductFolders

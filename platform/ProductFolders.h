@@ -12,8 +12,8 @@ QString SettingsFolder();
 QString TempFolder();
 QString SettingsFile(); // Settings/Settings.ini
 
-// Creates the five folders one level at a time, in order; a folder that
-// exists or cannot be made is passed over silently.
+// Creates the five folders one level at a time, in order, owner only (0700);
+// a folder that exists or cannot be made is passed over silently.
 void Prepare();
 
 } // namespace ProductFolders

@@ -7,9 +7,12 @@
 #include "app/SplashForm.h"
 #include "editor/Memo.h"
 #include "platform/ProductFolders.h"
+#include "tests/common/ModalWatcher.h"
 
 #include <QAction>
 #include <QFile>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -65,7 +68,10 @@ private slots:
     void wordWrapToggle();
     void browserToggle();
     void statusBarAndReadOnlyToggles();
+    void readOnlyDisablesTextCommands();
+    void fontDialogStartsOnTheShownFont();
     void settingsAppliedAtCreation();
+    void positionOutsideEveryScreenIsMoved_data();
     void positionOutsideEveryScreenIsMoved();
     void settingsWrittenAtDestruction();
     void settingsWrittenSoonAfterAChange();
@@ -237,6 +243,61 @@ void TestMainWindow::statusBarAndReadOnlyToggles()
     QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("abc"));
 }
 
+// An insertion command in read-only mode opened its dialog, and OK then
+// did nothing: it is disabled instead, in the menus and for its shortcut.
+void TestMainWindow::readOnlyDisablesTextCommands()
+{
+    TForm1 form(SiteAddresses{});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    form.Memo1->setFocus();
+    const QList<QAction *> insertion = {form.N1, form.N11, form.N13, form.N14, form.N4, form.N6,
+                                        form.N7, form.N16, form.N2, form.N40, form.N32, form.N28, form.N30};
+    form.readonly1->trigger();
+    for (QAction *action : insertion)
+        QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+    for (QAction *action : {form.cut1, form.paste1, form.delete1, form.clear1, form.undo1, form.N17, form.N20})
+        QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+    QVERIFY(form.copy1->isEnabled() && form.find1->isEnabled() && form.selectall1->isEnabled());
+    ModalWatcher watcher;
+    QTest::keyClick(form.Memo1, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(form.Memo1, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(form.Memo1, Qt::Key_Return, Qt::ControlModifier);
+    QTest::qWait(50);
+    QCOMPARE(watcher.Unexpected(), QStringList());
+    QCOMPARE(form.Memo1->toPlainText(), QString());
+
+    form.readonly1->trigger();
+    for (QAction *action : insertion)
+        QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+    QTest::keyClick(form.Memo1, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(!form.Memo1->toPlainText().isEmpty());
+}
+
+// "Lucida Console" is not installed here: the memo shows its monospace
+// fallback, and the dialog must offer that, not its own default; OK without
+// a change leaves the memo's font alone.
+void TestMainWindow::fontDialogStartsOnTheShownFont()
+{
+    TForm1 form(SiteAddresses{});
+    const QFont before = form.Memo1->font();
+    const QFontInfo shown(before);
+    QVERIFY(shown.fixedPitch());
+    ModalWatcher watcher;
+    QString offered;
+    watcher.Expect<QFontDialog>([&offered](QFontDialog *dialog) {
+        offered = QFontInfo(dialog->currentFont()).family();
+        dialog->accept();
+    });
+    form.N3->trigger();
+    QCOMPARE(watcher.Unexpected(), QStringList());
+    QCOMPARE(offered, shown.family());
+    QCOMPARE(form.Memo1->font().families(), before.families());
+    QCOMPARE(form.Memo1->font().pointSize(), before.pointSize());
+    QVERIFY(QFontInfo(form.Memo1->font()).fixedPitch());
+}
+
 void TestMainWindow::settingsAppliedAtCreation()
 {
     WriteSettings("[Position]\nLeft=0x20\nTop=40\nWidth=600\nHeight=400\n"
@@ -253,11 +314,31 @@ void TestMainWindow::settingsAppliedAtCreation()
     QCOMPARE(form.Memo1->font().pointSize(), 14);
 }
 
+void TestMainWindow::positionOutsideEveryScreenIsMoved_data()
+{
+    QTest::addColumn<QByteArray>("position");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("a monitor since removed") << QByteArray("Left=50000\nTop=-40000\nWidth=500\nHeight=300\n")
+                                             << QSize(500, 300);
+    QTest::newRow("largest int")
+        << QByteArray("Left=2147483647\nTop=2147483647\nWidth=500\nHeight=300\n") << QSize(500, 300);
+    QTest::newRow("smallest int")
+        << QByteArray("Left=-2147483647\nTop=-2147483648\nWidth=500\nHeight=300\n") << QSize(500, 300);
+    const QSize screen = QGuiApplication::primaryScreen()->virtualGeometry().size();
+    QTest::newRow("huge size at the largest int")
+        << QByteArray("Left=2147483647\nTop=-2147483647\nWidth=2147483647\nHeight=2147483647\n") << screen;
+}
+
+// Built from the file's values, the window's rectangle must not overflow
+// (at start, and again when the geometry is written at exit), and the
+// window must open where the user can reach it.
 void TestMainWindow::positionOutsideEveryScreenIsMoved()
 {
-    WriteSettings("[Position]\nLeft=50000\nTop=-40000\nWidth=500\nHeight=300\n");
+    QFETCH(QByteArray, position);
+    QFETCH(QSize, size);
+    WriteSettings("[Position]\n" + position);
     TForm1 form(SiteAddresses{});
-    QCOMPARE(form.size(), QSize(500, 300));
+    QCOMPARE(form.size(), size);
     QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(form.pos()));
 }
 

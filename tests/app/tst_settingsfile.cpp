@@ -5,11 +5,19 @@
 #include "platform/ProductFolders.h"
 #include "platform/SiteAddresses.h"
 
+#include <QSettings>
+
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
 
 class TestSettingsFile : public QObject
 {
@@ -30,9 +38,15 @@ private slots:
     void recentFilesAndFolderRoundTrip();
     void recentFilesSectionRead_data();
     void recentFilesSectionRead();
+    void fifoInPlaceReadsAsMissing();
+    void damagedFileReplacedByAGoodOne_data();
+    void damagedFileReplacedByAGoodOne();
+    void filesAndFoldersOwnerOnly_data();
+    void filesAndFoldersOwnerOnly();
 
 private:
     QString WriteIni(const QByteArray &content);
+    QString MakeFifo(const QString &name);
     QTemporaryDir m_dir;
 };
 
@@ -44,6 +58,29 @@ QString TestSettingsFile::WriteIni(const QByteArray &content)
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         qFatal("cannot write the fixture");
     return path;
+}
+
+QString TestSettingsFile::MakeFifo(const QString &name)
+{
+    const QString path = m_dir.filePath(name);
+    if (QProcess::execute(QStringLiteral("mkfifo"), {path}) != 0)
+        qFatal("cannot make the FIFO");
+    return path;
+}
+
+// Runs call with a guard: if it blocks on the FIFO, a writer opens and
+// closes it so that the call ends, and the test fails instead of hanging.
+template <typename Call>
+static bool EndsWithoutAWriter(const QString &fifo, Call call)
+{
+    auto running = std::async(std::launch::async, call);
+    if (running.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        return true;
+    QFile writer(fifo);
+    if (writer.open(QIODevice::WriteOnly))
+        writer.close();
+    running.wait();
+    return false;
 }
 
 void TestSettingsFile::missingFileGivesDefaults()
@@ -82,6 +119,10 @@ void TestSettingsFile::readsValues_data()
         << QByteArray("[Position]\nLeft=123456789012345\n") << 371 << true << true << "Lucida Console";
     QTest::newRow("comma value is no number") << QByteArray("[Position]\nLeft=1,2\n") << 371 << true << true
                                               << "Lucida Console";
+    QTest::newRow("largest left limited") << QByteArray("[Position]\nLeft=2147483647\n") << 1000000 << true << true
+                                          << "Lucida Console";
+    QTest::newRow("smallest left limited") << QByteArray("[Position]\nLeft=-2147483647\n") << -1000000 << true
+                                           << true << "Lucida Console";
     QTest::newRow("font name kept") << QByteArray("[Settings]\nFont=DejaVu Sans Mono\n") << 371 << true << true
                                     << "DejaVu Sans Mono";
     QTest::newRow("binary garbage") << QByteArray("\x00\xff[[[=\n\x01Left=\xfe\n", 16) << 371 << true << true
@@ -250,6 +291,8 @@ void TestSettingsFile::valuesClampedWhereRead_data()
         << QByteArray("[Position]\nWidth=120\nHeight=90\n[Settings]\nSize=500\n") << 120 << 90 << 500;
     QTest::newRow("window too small grows to the least size")
         << QByteArray("[Position]\nWidth=5\nHeight=-40\n") << 120 << 90 << 10;
+    QTest::newRow("huge window limited")
+        << QByteArray("[Position]\nWidth=2147483647\nHeight=0x7fffffff\n") << 1000000 << 1000000 << 10;
     QTest::newRow("font size 0 gives the default") << QByteArray("[Settings]\nSize=0\n") << 535 << 368 << 10;
     QTest::newRow("font size past 500 gives the default") << QByteArray("[Settings]\nSize=501\n") << 535 << 368
                                                           << 10;
@@ -267,6 +310,103 @@ void TestSettingsFile::valuesClampedWhereRead()
     QCOMPARE(s.width, width);
     QCOMPARE(s.height, height);
     QCOMPARE(s.fontSize, fontSize);
+}
+
+void TestSettingsFile::fifoInPlaceReadsAsMissing()
+{
+    const QString fifo = MakeFifo(QStringLiteral("fifo.ini"));
+    EditorSettings read;
+    SiteAddresses addresses;
+    QVERIFY(EndsWithoutAWriter(fifo, [&] {
+        read = SettingsFile::Read(fifo);
+        addresses = SettingsFile::ReadAddresses(fifo);
+    }));
+    QCOMPARE(read.left, 371);
+    QCOMPARE(addresses.site, SiteAddresses{}.site);
+    // The first write puts a real file in its place.
+    EditorSettings s;
+    s.left = 77;
+    QVERIFY(EndsWithoutAWriter(fifo, [&] { SettingsFile::Write(fifo, s); }));
+    QVERIFY(QFileInfo(fifo).isFile());
+    QCOMPARE(SettingsFile::Read(fifo).left, 77);
+}
+
+void TestSettingsFile::damagedFileReplacedByAGoodOne_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("site"); // what is left of [Addresses]
+    QTest::newRow("binary garbage") << QByteArray("\x00\xff[[[=\n\x01Left=\xfe\n\x89PNG\r\n\x1a", 22)
+                                    << SiteAddresses{}.site;
+    QTest::newRow("text with a broken section header")
+        << QByteArray("[Addresses]\nSite=http://127.0.0.1:9\n[Position\nLeft=5\n") << "http://127.0.0.1:9";
+}
+
+// A file QSettings cannot parse refuses every write; it is replaced whole,
+// and all the values of this run are in the new one.
+void TestSettingsFile::damagedFileReplacedByAGoodOne()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, site);
+    const QString path = WriteIni(content);
+    EditorSettings s;
+    s.left = 15;
+    s.top = 16;
+    s.width = 700;
+    s.height = 500;
+    s.readOnly = true;
+    s.wordWrap = false;
+    s.fontName = QStringLiteral("DejaVu Sans Mono");
+    s.fontSize = 13;
+    SettingsFile::Write(path, s);
+    QCOMPARE(QSettings(path, QSettings::IniFormat).status(), QSettings::NoError);
+    const EditorSettings r = SettingsFile::Read(path);
+    QCOMPARE(r.left, 15);
+    QCOMPARE(r.top, 16);
+    QCOMPARE(r.width, 700);
+    QCOMPARE(r.height, 500);
+    QCOMPARE(r.readOnly, true);
+    QCOMPARE(r.wordWrap, false);
+    QCOMPARE(r.fontName, s.fontName);
+    QCOMPARE(r.fontSize, 13);
+    QCOMPARE(SettingsFile::ReadAddresses(path).site, site);
+    // Nothing is left behind beside it.
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + QStringLiteral(".*")}, QDir::Files),
+             QStringList());
+    SettingsFile::Write(path, s); // and the next run's write works too
+}
+
+void TestSettingsFile::filesAndFoldersOwnerOnly_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::newRow("umask 022") << 022;
+    QTest::newRow("umask 000") << 0;
+}
+
+void TestSettingsFile::filesAndFoldersOwnerOnly()
+{
+    QFETCH(int, mask);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QVERIFY(QDir(config + QStringLiteral("/Kestrin SoftWare")).removeRecursively());
+    const mode_t old = ::umask(mode_t(mask));
+    ProductFolders::Prepare();
+    const QString old644 = m_dir.filePath(QStringLiteral("old644.ini"));
+    SettingsFile::Write(ProductFolders::SettingsFile(), EditorSettings{});
+    SettingsFile::Write(ProductFolders::SettingsFile(), EditorSettings{}); // replaced in place
+    QFile(WriteIni("[Position]\nLeft=1\n")).rename(old644);
+    QFile::setPermissions(old644, QFile::Permissions(0x6644));
+    SettingsFile::Write(old644, EditorSettings{});
+    ::umask(old);
+    const auto mode = [](const QString &path) {
+        struct stat info = {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    for (const QString &folder : {config + QStringLiteral("/Kestrin SoftWare"),
+                                  config + QStringLiteral("/Kestrin SoftWare/Programs"), ProductFolders::ProductFolder(),
+                                  ProductFolders::SettingsFolder(), ProductFolders::TempFolder()})
+        QCOMPARE(mode(folder), 0700);
+    QCOMPARE(mode(ProductFolders::SettingsFile()), 0600);
+    // A file an earlier version left readable by all is narrowed at the write.
+    QCOMPARE(mode(old644), 0600);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -85,6 +85,7 @@ private slots:
     void personalPage_data();
     void personalPage();
     void shownPersonalAddressGoesToTheRealOne();
+    void earlierPasswordMaskedAfterGoingBack();
     void images_data();
     void images();
     void progressRule_data();
@@ -230,6 +231,44 @@ void TestBrowserPage::shownPersonalAddressGoesToTheRealOne()
     page.ToolButton1->click();
     QVERIFY(server.WaitFor(QStringLiteral("/anna-secret")));
     QVERIFY(!server.WasRequested(QStringLiteral("/anna-******")));
+}
+
+// Personal page with one password, then with another, then back: the
+// first password must not show in the address box, its list or the header.
+void TestBrowserPage::earlierPasswordMaskedAfterGoingBack()
+{
+    TestServer server;
+    TBrowserPage page(AddressesOf(server));
+    TUserOptionsModel options;
+    options.SetLogin(QStringLiteral("anna"));
+    options.SetPassword(QStringLiteral("first1"));
+    page.SetUserOptions(&options);
+    page.StartBrowser();
+    {
+        Loads loads(page);
+        page.ToolButton6->click();
+        QVERIFY(server.WaitFor(QStringLiteral("/anna-first1")));
+        QVERIFY(loads.Wait());
+    }
+    options.SetPassword(QStringLiteral("second"));
+    {
+        Loads loads(page);
+        page.ToolButton6->click();
+        QVERIFY(server.WaitFor(QStringLiteral("/anna-second")));
+        QVERIFY(loads.Wait());
+    }
+    {
+        Loads loads(page);
+        page.ToolButton19->click();
+        QVERIFY(loads.Wait());
+    }
+    const QString shown = server.Base() + QStringLiteral("/anna-******");
+    QCOMPARE(page.IEAddress1->currentText(), shown);
+    QCOMPARE(page.HeaderText(1), shown);
+    for (const QString &item : Items(page.IEAddress1)) {
+        QVERIFY2(!item.contains(QStringLiteral("first1")), qPrintable(item));
+        QVERIFY2(!item.contains(QStringLiteral("second")), qPrintable(item));
+    }
 }
 
 void TestBrowserPage::images_data()

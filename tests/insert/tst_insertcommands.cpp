@@ -434,46 +434,35 @@ void TestInsertCommands::colour()
 void TestInsertCommands::readOnlyRefuses_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("asks");
-    QTest::newRow("link") << "N1" << true;
-    QTest::newRow("popup link") << "N28" << true;
-    QTest::newRow("image") << "N4" << true;
-    QTest::newRow("sized image") << "N6" << true;
-    QTest::newRow("image link") << "N7" << true;
-    QTest::newRow("running line") << "N16" << true;
-    QTest::newRow("user link prompt") << "N11" << true;
-    QTest::newRow("rubric link prompt") << "N13" << true;
-    QTest::newRow("file link prompt") << "N14" << true;
-    QTest::newRow("colour") << "N32" << true;
-    QTest::newRow("line break") << "N2" << false;
-    QTest::newRow("divider") << "N40" << false;
+    QTest::newRow("link") << "N1";
+    QTest::newRow("popup link") << "N28";
+    QTest::newRow("image") << "N4";
+    QTest::newRow("sized image") << "N6";
+    QTest::newRow("image link") << "N7";
+    QTest::newRow("running line") << "N16";
+    QTest::newRow("popup running line") << "N30";
+    QTest::newRow("user link prompt") << "N11";
+    QTest::newRow("rubric link prompt") << "N13";
+    QTest::newRow("file link prompt") << "N14";
+    QTest::newRow("colour") << "N32";
+    QTest::newRow("line break") << "N2";
+    QTest::newRow("divider") << "N40";
 }
 
-// The one read-only test of insertion: whatever the dialog answers (OK with
-// its fields filled), a read-only memo keeps its text, selection and history.
+// The one read-only test of insertion: the command is disabled, so it asks
+// nothing (a dialog whose OK then did nothing misled the user), and a
+// read-only memo keeps its text, selection and history.
 void TestInsertCommands::readOnlyRefuses()
 {
     QFETCH(QString, command);
-    QFETCH(bool, asks);
     SetMemo(QStringLiteral("one two"), 4, 7);
     m_form->readonly1->trigger();
     QVERIFY(m_form->Memo1->isReadOnly());
     TMemo *memo = m_form->Memo1;
     const int undoSteps = memo->document()->availableUndoSteps();
-    bool shown = false;
-    if (asks) {
-        m_watcher->Expect<QDialog>([&shown](QDialog *dialog) {
-            shown = true;
-            if (auto *lineEdit = dialog->findChild<QLineEdit *>())
-                TypeText(lineEdit, QStringLiteral("1"));
-            if (auto *insertDialog = qobject_cast<TInsertDialog *>(dialog))
-                QTest::mouseClick(insertDialog->Button1, Qt::LeftButton);
-            else
-                dialog->accept();
-        });
-    }
-    Command(*m_form, command)->trigger();
-    QCOMPARE(shown, asks);
+    QAction *action = Command(*m_form, command);
+    QVERIFY(!action->isEnabled());
+    action->trigger();
     QCOMPARE(memo->toPlainText(), QStringLiteral("one two"));
     QCOMPARE(memo->document()->availableUndoSteps(), undoSteps);
     QCOMPARE(memo->textCursor().selectionStart(), 4);

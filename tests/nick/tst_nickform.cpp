@@ -25,6 +25,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 namespace {
@@ -525,11 +527,20 @@ void TestNickForm::writeReplacesFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("made/here/lmnick.tmp"));
+    // Owner only whatever the umask: the page shows the user's nick.
+    const mode_t old = ::umask(0);
     WriteNickPage(path, "first\r\n");
     WriteNickPage(path, "second\r\n");
+    ::umask(old);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("second\r\n"));
+    const auto mode = [](const QString &name) {
+        struct stat info = {};
+        return ::stat(QFile::encodeName(name).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    QCOMPARE(mode(path), 0600);
+    QCOMPARE(mode(dir.filePath(QStringLiteral("made/here"))), 0700);
 }
 
 void TestNickForm::writeFailureNamesReason()

@@ -27,6 +27,10 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
 #include <memory>
 
 namespace {
@@ -177,6 +181,11 @@ private slots:
     void buttonsOnlyClose_data();
     void buttonsOnlyClose();
     void writeFailureNamesTheValue();
+    void fifoInPlaceReadsAsMissing();
+    void damagedFileReplacedByAGoodOne_data();
+    void damagedFileReplacedByAGoodOne();
+    void fileAndFolderOwnerOnly_data();
+    void fileAndFolderOwnerOnly();
     void dialogEditsTheModel();
     void noStoreReachable_data();
     void noStoreReachable();
@@ -490,6 +499,91 @@ void TestOptionsForm::buttonsOnlyClose()
     QCOMPARE(again.Edit1->text(), QStringLiteral("me"));
     QCOMPARE(again.Edit2->text(), QStringLiteral("typed-Secret5"));
     QVERIFY(!again.CheckBox1->isChecked());
+}
+
+// A FIFO where the file should be would block start-up until some process
+// wrote to it: it reads as a missing file, and the write puts a real file
+// in its place. Guarded: a blocked read is released by a writer, and fails.
+void TestOptionsForm::fifoInPlaceReadsAsMissing()
+{
+    const QString file = UserOptionsKey::Location();
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {file}), 0);
+    auto reading = std::async(std::launch::async, [] { return UserOptionsKey::Read(); });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        QFile writer(file);
+        if (writer.open(QIODevice::WriteOnly))
+            writer.close();
+        reading.wait();
+        QFAIL("reading the options blocked on the FIFO");
+    }
+    QCOMPARE(reading.get().login, QString());
+    UserOptions options;
+    options.login = QStringLiteral("anna");
+    UserOptionsKey::Write(options);
+    QVERIFY(QFileInfo(file).isFile());
+    QCOMPARE(UserOptionsKey::Read().login, QStringLiteral("anna"));
+}
+
+void TestOptionsForm::damagedFileReplacedByAGoodOne_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("binary garbage") << QByteArray("\x00\xff[[[=\n\x01L=\xfe\n\x89PNG\r\n\x1a", 19);
+    QTest::newRow("text with a broken section header") << QByteArray("[Program\nL=old\nImages=1\n");
+}
+
+// A file QSettings cannot parse stopped the writes after "L": the password
+// typed in this run and both switches were lost.
+void TestOptionsForm::damagedFileReplacedByAGoodOne()
+{
+    QFETCH(QByteArray, content);
+    WriteFile(UserOptionsKey::Location(), content);
+    const QString password = QStringLiteral("damaged-Secret5");
+    ModalWatcher watcher; // a refused write would show its error box
+    {
+        OptionsDialog form;
+        form.FormCreate();
+        form.Edit1->setText(QStringLiteral("anna"));
+        form.Edit2->setText(password);
+        form.CheckBox1->setChecked(false);
+        form.CheckBox2->setChecked(true);
+    }
+    QCOMPARE(watcher.Unexpected(), QStringList());
+    const QString file = UserOptionsKey::Location();
+    OptionsDialog again;
+    again.FormCreate();
+    QCOMPARE(again.Edit1->text(), QStringLiteral("anna"));
+    QCOMPARE(again.Edit2->text(), password);
+    QVERIFY(!again.CheckBox1->isChecked());
+    QVERIFY(again.CheckBox2->isChecked());
+    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+}
+
+void TestOptionsForm::fileAndFolderOwnerOnly_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::newRow("umask 022") << 022;
+    QTest::newRow("umask 000") << 0;
+}
+
+// The file holds the login: no other local user may read it.
+void TestOptionsForm::fileAndFolderOwnerOnly()
+{
+    QFETCH(int, mask);
+    const QString file = UserOptionsKey::Location();
+    QVERIFY(QDir(QFileInfo(file).path()).removeRecursively());
+    const mode_t old = ::umask(mode_t(mask));
+    UserOptions options;
+    options.login = QStringLiteral("anna");
+    UserOptionsKey::Write(options);
+    UserOptionsKey::Write(options);
+    ::umask(old);
+    const auto mode = [](const QString &path) {
+        struct stat info = {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    QCOMPARE(mode(QFileInfo(file).path()), 0700);
+    QCOMPARE(mode(file), 0600);
 }
 
 void TestOptionsForm::writeFailureNamesTheValue()
