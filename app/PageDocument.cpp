@@ -2,6 +2,7 @@
 
 #include "markup/Cp1251.h"
 #include "markup/PageFile.h"
+#include "platform/WriteAll.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,19 +28,6 @@ TDocumentResult Failed(QString message)
     result.status = TDocumentResult::Status::Failed;
     result.message = std::move(message);
     return result;
-}
-
-// A write that the disk cuts short reports no error of its own; the next
-// write of the rest fails with the reason (a full disk).
-bool WriteAll(QIODevice &device, QByteArrayView bytes)
-{
-    while (!bytes.isEmpty()) {
-        const qint64 written = device.write(bytes.data(), bytes.size());
-        if (written <= 0)
-            return false;
-        bytes = bytes.sliced(written);
-    }
-    return true;
 }
 
 } // namespace

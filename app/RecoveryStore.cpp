@@ -1,5 +1,7 @@
 #include "app/RecoveryStore.h"
 
+#include "platform/WriteAll.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,17 +34,6 @@ QJsonValue TimeValue(const QDateTime &time)
 QDateTime TimeFrom(const QJsonValue &value)
 {
     return value.isDouble() ? QDateTime::fromMSecsSinceEpoch(qint64(value.toDouble())) : QDateTime();
-}
-
-bool WriteAll(QIODevice &device, QByteArrayView bytes)
-{
-    while (!bytes.isEmpty()) {
-        const qint64 written = device.write(bytes.data(), bytes.size());
-        if (written <= 0)
-            return false;
-        bytes = bytes.sliced(written);
-    }
-    return true;
 }
 
 // Makes the folder and each missing parent, the folder itself owner only.
