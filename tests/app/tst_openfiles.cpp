@@ -8,6 +8,7 @@
 #include "core/RecentFiles.h"
 #include "editor/Memo.h"
 #include "platform/ProductFolders.h"
+#include "tests/common/MainWindowForm.h"
 #include "tests/common/ModalWatcher.h"
 
 #include <QDir>
@@ -27,57 +28,6 @@
 namespace {
 
 const QString TitleSuffix = QStringLiteral(" - Lumeridge Page Editor");
-
-// The main window with its file dialogs answered from lists (an empty or
-// missing answer cancels), or, with realDialogs, the real ones.
-class TestForm
-{
-public:
-    TestForm()
-    {
-        window.SetFileDialogAnswer([this](TForm1::FileDialogKind kind) -> std::optional<QString> {
-            if (kind == TForm1::FileDialogKind::Save)
-                ++saveAsked;
-            if (realDialogs)
-                return std::nullopt;
-            QStringList &answers = kind == TForm1::FileDialogKind::Open ? openAnswers : saveAnswers;
-            return answers.isEmpty() ? QString() : answers.takeFirst();
-        });
-    }
-
-    TForm1 *operator->() { return &window; }
-    operator TForm1 &() { return window; }
-
-    TForm1 window{SiteAddresses{}};
-    QStringList openAnswers;
-    QStringList saveAnswers;
-    int saveAsked = 0;
-    bool realDialogs = false;
-};
-
-void Run(QAction *action)
-{
-    QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
-    QCoreApplication::processEvents();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QString MemoText(const TForm1 &form)
-{
-    return form.Memo1->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
-}
 
 // A drag that enters target, moves and drops there, as the platform delivers
 // one from another program. True when the drop was accepted.

@@ -8,6 +8,7 @@
 #include "editor/FinishForm.h"
 #include "editor/Memo.h"
 #include "platform/ProductFolders.h"
+#include "tests/common/MainWindowForm.h"
 #include "tests/common/ModalWatcher.h"
 
 #include <QClipboard>
@@ -29,59 +30,6 @@ namespace {
 
 const QString Untitled = QStringLiteral("Без имени.lm");
 const QString TitleSuffix = QStringLiteral(" - Lumeridge Page Editor");
-
-// The main window with its file dialogs answered from lists; an empty or
-// missing answer is a cancelled dialog. realDialogs() shows the real ones.
-class TestForm
-{
-public:
-    TestForm()
-    {
-        window.SetFileDialogAnswer([this](TForm1::FileDialogKind kind) -> std::optional<QString> {
-            QStringList &answers = kind == TForm1::FileDialogKind::Open ? openAnswers : saveAnswers;
-            ++(kind == TForm1::FileDialogKind::Open ? openAsked : saveAsked);
-            return answers.isEmpty() ? QString() : answers.takeFirst();
-        });
-    }
-
-    void realDialogs() { window.SetFileDialogAnswer({}); }
-
-    TForm1 *operator->() { return &window; }
-    operator TForm1 &() { return window; }
-
-    TForm1 window{SiteAddresses{}};
-    QStringList openAnswers;
-    QStringList saveAnswers;
-    int openAsked = 0;
-    int saveAsked = 0;
-};
-
-// Runs a command as a menu click does, through the event loop, so that a
-// failure reaches the application's error box.
-void Run(QAction *action)
-{
-    QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
-    QCoreApplication::processEvents();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-// The memo's text with "\n" between lines, every character as it is held.
-QString MemoText(const TForm1 &form)
-{
-    return form.Memo1->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
-}
 
 void SetMemoText(TForm1 &form, const QString &text)
 {
@@ -293,7 +241,7 @@ void TestDocument::saveAsWritesPageFile()
 void TestDocument::fileDialogs()
 {
     TestForm form;
-    form.realDialogs();
+    form.realDialogs = true;
     SetMemoText(form, QStringLiteral("abc"));
     QStringList filters;
     QString selectedFilter;
