@@ -111,18 +111,16 @@ bool TForm1::MaybeSave()
 {
     if (!m_document->IsModified())
         return true;
-    QMessageBox box(QMessageBox::Question, ApplicationTitle(),
-                    QStringLiteral("Сохранить изменения в «%1»?").arg(m_document->ShownName()),
-                    QMessageBox::NoButton, this);
-    QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-    QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == yes)
+    enum { Yes, No, Cancel };
+    const int answer = AskQuestion(this, QMessageBox::Question,
+                                   QStringLiteral("Сохранить изменения в «%1»?").arg(m_document->ShownName()),
+                                   {{QStringLiteral("Да"), QMessageBox::YesRole},
+                                    {QStringLiteral("Нет"), QMessageBox::NoRole},
+                                    {QStringLiteral("Отмена"), QMessageBox::RejectRole}},
+                                   Yes, Cancel);
+    if (answer == Yes)
         return SaveDocument();
-    return box.clickedButton() == no;
+    return answer == No;
 }
 
 bool TForm1::SaveDocument()

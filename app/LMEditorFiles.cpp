@@ -211,17 +211,15 @@ QString TForm1::StartFolder() const
 void TForm1::EncodingBar1ReinterpretRequested()
 {
     if (m_document->IsModified()) {
-        QMessageBox box(QMessageBox::Question, ApplicationTitle(),
-                        QStringLiteral("Страница изменена после открытия. Прочитать файл «%1» заново в кодировке "
-                                       "UTF-8? Ваши изменения пропадут.")
-                            .arg(m_document->ShownName()),
-                        QMessageBox::NoButton, this);
-        QPushButton *read = box.addButton(QStringLiteral("Прочитать заново"), QMessageBox::AcceptRole);
-        QPushButton *cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        box.exec();
-        if (box.clickedButton() != read) {
+        const int answer = AskQuestion(
+            this, QMessageBox::Question,
+            QStringLiteral("Страница изменена после открытия. Прочитать файл «%1» заново в кодировке "
+                           "UTF-8? Ваши изменения пропадут.")
+                .arg(m_document->ShownName()),
+            {{QStringLiteral("Прочитать заново"), QMessageBox::AcceptRole},
+             {QStringLiteral("Отмена"), QMessageBox::RejectRole}},
+            1, 1);
+        if (answer != 0) {
             EncodingBar1->show();
             return;
         }

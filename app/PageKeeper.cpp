@@ -19,6 +19,8 @@
 
 namespace {
 
+const QString ReloadHint = QStringLiteral("Открыть файл с диска; ваши несохранённые изменения пропадут");
+
 QString Native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -189,23 +191,17 @@ bool TPageKeeper::Reload()
 
 TPageKeeper::Choice TPageKeeper::AskBeforeOverwrite()
 {
-    QMessageBox box(QMessageBox::Warning, ApplicationTitle(),
-                    QStringLiteral("Файл «%1» изменён другой программой после того, как был открыт.\n"
-                                   "Записать ваш текст поверх этих изменений?")
-                        .arg(Native(m_document.FileName())),
-                    QMessageBox::NoButton, m_window);
-    QPushButton *overwrite = box.addButton(QStringLiteral("Перезаписать"), QMessageBox::AcceptRole);
-    QPushButton *reload = box.addButton(QStringLiteral("Загрузить файл"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
-    reload->setToolTip(QStringLiteral("Открыть файл с диска; ваши несохранённые изменения пропадут"));
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == overwrite)
-        return Choice::Overwrite;
-    if (box.clickedButton() == reload)
-        return Choice::Reload;
-    return Choice::Cancel;
+    // In the order of Choice.
+    const int answer = AskQuestion(
+        m_window, QMessageBox::Warning,
+        QStringLiteral("Файл «%1» изменён другой программой после того, как был открыт.\n"
+                       "Записать ваш текст поверх этих изменений?")
+            .arg(Native(m_document.FileName())),
+        {{QStringLiteral("Загрузить файл"), QMessageBox::DestructiveRole, ReloadHint},
+         {QStringLiteral("Перезаписать"), QMessageBox::AcceptRole},
+         {QStringLiteral("Отмена"), QMessageBox::RejectRole}},
+        int(Choice::Cancel), int(Choice::Cancel));
+    return Choice(answer);
 }
 
 void TPageKeeper::CheckDisk()
@@ -234,40 +230,35 @@ void TPageKeeper::CheckDisk()
         return; // the user put this one off; the save will ask
 
     if (!m_document.IsModified()) {
-        QMessageBox box(QMessageBox::Question, ApplicationTitle(),
+        const int answer =
+            AskQuestion(m_window, QMessageBox::Question,
                         QStringLiteral("Файл «%1» изменён другой программой.\nЗагрузить его заново?").arg(name),
-                        QMessageBox::NoButton, m_window);
-        QPushButton *reload = box.addButton(QStringLiteral("Загрузить заново"), QMessageBox::YesRole);
-        QPushButton *keep = box.addButton(QStringLiteral("Оставить текст редактора"), QMessageBox::NoRole);
-        box.setDefaultButton(reload);
-        box.setEscapeButton(keep);
-        box.exec();
-        if (box.clickedButton() == reload)
+                        {{QStringLiteral("Загрузить заново"), QMessageBox::YesRole},
+                         {QStringLiteral("Оставить текст редактора"), QMessageBox::NoRole}},
+                        0, 1);
+        if (answer == 0)
             Reload();
         else
             m_document.KeepTextOverDisk();
         return;
     }
 
-    QMessageBox box(QMessageBox::Warning, ApplicationTitle(),
-                    QStringLiteral("Файл «%1» изменён другой программой, а в редакторе есть несохранённые "
-                                   "изменения.\nЧто оставить?")
-                        .arg(name),
-                    QMessageBox::NoButton, m_window);
-    QPushButton *reload = box.addButton(QStringLiteral("Загрузить файл"), QMessageBox::DestructiveRole);
-    QPushButton *overwrite = box.addButton(QStringLiteral("Записать мой текст"), QMessageBox::AcceptRole);
-    QPushButton *later = box.addButton(QStringLiteral("Решить позже"), QMessageBox::RejectRole);
-    reload->setToolTip(QStringLiteral("Открыть файл с диска; ваши несохранённые изменения пропадут"));
-    overwrite->setToolTip(QStringLiteral("Сохранить текст редактора поверх изменений в файле"));
-    later->setToolTip(QStringLiteral("Ничего не менять сейчас; при сохранении программа спросит снова"));
-    box.setDefaultButton(later);
-    box.setEscapeButton(later);
-    box.exec();
-    if (box.clickedButton() == reload) {
+    const Choice answer = Choice(AskQuestion(
+        m_window, QMessageBox::Warning,
+        QStringLiteral("Файл «%1» изменён другой программой, а в редакторе есть несохранённые изменения.\n"
+                       "Что оставить?")
+            .arg(name),
+        {{QStringLiteral("Загрузить файл"), QMessageBox::DestructiveRole, ReloadHint},
+         {QStringLiteral("Записать мой текст"), QMessageBox::AcceptRole,
+          QStringLiteral("Сохранить текст редактора поверх изменений в файле")},
+         {QStringLiteral("Решить позже"), QMessageBox::RejectRole,
+          QStringLiteral("Ничего не менять сейчас; при сохранении программа спросит снова")}},
+        int(Choice::Cancel), int(Choice::Cancel)));
+    if (answer == Choice::Reload) {
         Reload();
-    } else if (box.clickedButton() == later) {
+    } else if (answer == Choice::Cancel) {
         m_putOff = now;
-    } else if (box.clickedButton() == overwrite) {
+    } else if (answer == Choice::Overwrite) {
         const TDocumentResult result = m_document.Save(true);
         if (!result.Done())
             ShowErrorBox(result.message);

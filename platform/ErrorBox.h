@@ -2,9 +2,27 @@
 // goes on.
 #pragma once
 
+#include <QList>
+#include <QMessageBox>
 #include <QString>
 
 #include <exception>
+
+class QWidget;
+
+// A button of a question, in the program's own words.
+struct QuestionButton
+{
+    QString text;
+    QMessageBox::ButtonRole role;
+    QString toolTip = {};
+};
+
+// Asks text over parent with the given buttons, in order; defaultButton and
+// escapeButton are indexes into them. Returns the index of the button
+// chosen (closing the box counts as the escape button).
+int AskQuestion(QWidget *parent, QMessageBox::Icon icon, const QString &text, const QList<QuestionButton> &buttons,
+                int defaultButton, int escapeButton);
 
 void ShowErrorBox(const QString &text);
 
