@@ -10,7 +10,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -61,6 +63,30 @@ bool ProgressBarShown(const TBrowserPage &page)
     return false;
 }
 
+// A port on 127.0.0.1 where nothing listens: taken and given back.
+quint16 ClosedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// The text the view shows, as the engine reads it out of the page.
+QString ShownText(QWebEngineView *view)
+{
+    QString text;
+    QEventLoop loop;
+    view->page()->toPlainText([&](const QString &result) {
+        text = result;
+        loop.quit();
+    });
+    loop.exec();
+    return text;
+}
+
 QStringList Items(const QComboBox *box)
 {
     QStringList items;
@@ -102,6 +128,8 @@ private slots:
     void toolbarAndHeaderBar();
     void progressBarSeenInANarrowWindow_data();
     void progressBarSeenInANarrowWindow();
+    void unreachableAddressSaysSo_data();
+    void unreachableAddressSaysSo();
 };
 
 void TestBrowserPage::init()
@@ -541,6 +569,37 @@ void TestBrowserPage::progressBarSeenInANarrowWindow()
     const QRect bar(page.ProgressBar1->mapTo(&page, QPoint(0, 0)), page.ProgressBar1->size());
     QVERIFY(page.rect().contains(bar));
     QCOMPARE(page.ProgressBar1->size(), QSize(114, 22));
+}
+
+void TestBrowserPage::unreachableAddressSaysSo_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("front page") << QStringLiteral("/");
+    // The address is shown in the message as text, never as markup.
+    QTest::newRow("markup in the address") << QStringLiteral("/<b>x</b>&amp;");
+}
+
+void TestBrowserPage::unreachableAddressSaysSo()
+{
+    QFETCH(QString, path);
+    const quint16 port = ClosedPort();
+    QVERIFY(port != 0);
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
+    TBrowserPage page(SiteAddresses{});
+    page.resize(600, 400);
+    page.show();
+    Loads loads(page);
+    page.Navigate(url);
+    QVERIFY(loads.Wait());
+
+    QString text;
+    QTRY_VERIFY_WITH_TIMEOUT(!(text = ShownText(page.WebBrowser1)).trimmed().isEmpty(), 10000);
+    QVERIFY2(text.contains(QStringLiteral("Не удалось загрузить страницу")), qPrintable(text));
+    QVERIFY2(text.contains(url.toDisplayString()), qPrintable(text));
+    // The address box and the header keep the address that failed, so that
+    // refresh tries it again.
+    QCOMPARE(page.IEAddress1->currentText(), url.toDisplayString());
+    QCOMPARE(page.HeaderText(1), url.toDisplayString());
 }
 
 int main(int argc, char *argv[])
