@@ -13,6 +13,7 @@
 #include "app/Program.h"
 #include "browser/BrowserPage.h"
 #include "platform/ProductFolders.h"
+#include "preview/WebEngineStart.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -46,7 +47,7 @@ double Median(std::vector<double> values)
 // runs with the main window shown.
 int RunChild(int argc, char *argv[], bool forced, const QString &site)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumeridge Page Editor"));
     QApplication::setOrganizationName(QStringLiteral("Kestrin SoftWare"));

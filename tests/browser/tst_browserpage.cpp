@@ -4,6 +4,7 @@
 #include "TestServer.h"
 #include "browser/BrowserPage.h"
 #include "core/UserOptionsModel.h"
+#include "preview/WebEngineStart.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -604,7 +605,7 @@ void TestBrowserPage::unreachableAddressSaysSo()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     TestBrowserPage test;
     return QTest::qExec(&test, argc, argv);

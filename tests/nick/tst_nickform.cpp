@@ -5,6 +5,7 @@
 #include "nick/NickPreviewFile.h"
 #include "platform/Failure.h"
 #include "tests/common/ModalWatcher.h"
+#include "preview/WebEngineStart.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -567,7 +568,7 @@ int main(int argc, char *argv[])
 {
     // The web engine shares OpenGL contexts with the widgets; this must be
     // set before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     TestNickForm test;
     return QTest::qExec(&test, argc, argv);
