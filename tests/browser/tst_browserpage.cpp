@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -131,6 +132,7 @@ private slots:
     void progressBarSeenInANarrowWindow();
     void unreachableAddressSaysSo_data();
     void unreachableAddressSaysSo();
+    void refreshTriesTheFailedAddressAgain();
 };
 
 void TestBrowserPage::init()
@@ -601,6 +603,40 @@ void TestBrowserPage::unreachableAddressSaysSo()
     // refresh tries it again.
     QCOMPARE(page.IEAddress1->currentText(), url.toDisplayString());
     QCOMPARE(page.HeaderText(1), url.toDisplayString());
+}
+
+void TestBrowserPage::refreshTriesTheFailedAddressAgain()
+{
+    const quint16 port = ClosedPort();
+    QVERIFY(port != 0);
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/again").arg(port));
+    TBrowserPage page(SiteAddresses{});
+    page.resize(600, 400);
+    page.show();
+    Loads loads(page);
+    page.Navigate(url);
+    QVERIFY(loads.Wait());
+    QTRY_VERIFY_WITH_TIMEOUT(ShownText(page.WebBrowser1).contains(QStringLiteral("Не удалось")), 10000);
+
+    // The site is back: refresh asks it for the failed address, not for the
+    // message page.
+    QTcpServer site;
+    QVERIFY(site.listen(QHostAddress::LocalHost, port));
+    QByteArray request;
+    connect(&site, &QTcpServer::newConnection, &site, [&] {
+        QTcpSocket *socket = site.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [&request, socket] {
+            request += socket->readAll();
+            if (request.contains("\r\n\r\n")) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n"
+                              "Connection: close\r\n\r\nback");
+                socket->disconnectFromHost();
+            }
+        });
+    });
+    page.ToolButton4->click();
+    QTRY_VERIFY_WITH_TIMEOUT(request.startsWith("GET /again "), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ShownText(page.WebBrowser1).trimmed(), QStringLiteral("back"), 10000);
 }
 
 int main(int argc, char *argv[])

@@ -61,8 +61,7 @@ void TestNickCommand::openFromMainWindow()
 
 int main(int argc, char *argv[])
 {
-    // The web engine shares OpenGL contexts with the widgets; this must be
-    // set before the application object exists.
+    // As the program: before the application object exists.
     PrepareWebEngine();
     QApplication app(argc, argv);
     TestNickCommand test;

@@ -566,8 +566,7 @@ void TestNickForm::writeFailureNamesReason()
 
 int main(int argc, char *argv[])
 {
-    // The web engine shares OpenGL contexts with the widgets; this must be
-    // set before the application object exists.
+    // As the program: before the application object exists.
     PrepareWebEngine();
     QApplication app(argc, argv);
     TestNickForm test;
