@@ -9,6 +9,7 @@
 #include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
 #include "platform/ProductFolders.h"
+#include "preview/WebEngineStart.h"
 
 #include <QCommandLineParser>
 #include <QLibraryInfo>
@@ -147,9 +148,9 @@ int main(int argc, char *argv[])
     // Lets Wayland compositors and docks match the window to the installed
     // launcher and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(LM_APP_ID));
-    // Qt WebEngine shares OpenGL contexts with the widgets; this must be set
-    // before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Before the application object: how web views draw, and no OpenGL
+    // until the web engine starts.
+    PrepareWebEngine();
     TApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrin SoftWare"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumeridge/icon.svg")));

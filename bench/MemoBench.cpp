@@ -12,6 +12,7 @@
 #include "preview/PagePreviewPane.h"
 #include "editor/SpellMarker.h"
 #include "spell/SpellChecker.h"
+#include "preview/WebEngineStart.h"
 
 #include <QApplication>
 #include <QDir>
@@ -674,7 +675,7 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
 int main(int argc, char **argv)
 {
     if (argc >= 5 && qstrcmp(argv[1], "--child") == 0) {
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the preview's web engine
+        PrepareWebEngine(); // the preview's web engine
         QApplication app(argc, argv);
         Child child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[4]));
         return child.Run(QString::fromLocal8Bit(argv[3]));

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -31,6 +32,23 @@ struct HeaderSection
     int maximum;
 };
 constexpr HeaderSection HeaderSections[] = {{230, 500}, {470, 1000}};
+
+// The engine's code for a load given up on purpose (Stop, or another
+// navigation begun meanwhile): nothing to report.
+constexpr int LoadAborted = -3;
+
+// The page shown for an address that could not be loaded; the address as
+// text (it may carry markup characters).
+QString FailedLoadPage(const QString &address, const QString &reason)
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                          "<body style=\"font-family: sans-serif; margin: 2em\">"
+                          "<h3>Не удалось загрузить страницу</h3>"
+                          "<p style=\"word-break: break-all\">%2</p>"
+                          "<p>Проверьте адрес и подключение к сети, затем нажмите «Обновить страницу».</p>"
+                          "<p style=\"color: gray\">%3</p></body></html>")
+        .arg(address.toHtmlEscaped(), address.toHtmlEscaped(), reason.toHtmlEscaped());
+}
 
 } // namespace
 
@@ -193,6 +211,10 @@ void TBrowserPage::StartBrowser()
         connect(page, &TWebPage::BeforeNavigate, this, &TBrowserPage::WebBrowser1BeforeNavigate2);
         connect(page, &QWebEnginePage::loadProgress, this,
                 [this](int percent) { WebBrowser1ProgressChange(percent, 100); });
+        // The engine's own error page is left off: a failed address gets a
+        // message in the program's language instead.
+        page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+        connect(page, &QWebEnginePage::loadingChanged, this, &TBrowserPage::WebBrowser1NavigateError);
         WebBrowser1->setPage(page);
         m_viewArea->layout()->addWidget(WebBrowser1);
     }
@@ -265,6 +287,7 @@ void TBrowserPage::RememberAddress(const QString &shown, const QUrl &url)
 
 void TBrowserPage::WebBrowser1BeforeNavigate2(const QUrl &url)
 {
+    m_failedAddress.clear();
     const QString shown = ShownAddress(url);
     RememberAddress(shown, url);
     IEAddress1->setCurrentIndex(0);
@@ -279,6 +302,20 @@ void TBrowserPage::WebBrowser1ProgressChange(int progress, int maximum)
     }
     ProgressBar1->setValue(int(std::min<qint64>(qint64(progress) * 100 / maximum, 100)));
     m_progressAction->setVisible(true);
+}
+
+// A page the server answered with an error status is the server's to show;
+// an address that gave nothing at all (no such host, connection refused,
+// time-out) gets a message page.
+void TBrowserPage::WebBrowser1NavigateError(const QWebEngineLoadingInfo &info)
+{
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
+        info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain || info.errorCode() == LoadAborted)
+        return;
+    // The message replaces the page without becoming a navigation of its
+    // own: the address box and the header keep the failed address.
+    WebBrowser1->setHtml(FailedLoadPage(ShownAddress(info.url()), info.errorString()), info.url());
+    m_failedAddress = info.url();
 }
 
 // A command the engine cannot carry out (back with no page behind) does
@@ -298,6 +335,11 @@ void TBrowserPage::ToolButton21Click()
 
 void TBrowserPage::ToolButton4Click()
 {
+    // Over the message about a failed address: that address again.
+    if (WebBrowser1 && !m_failedAddress.isEmpty()) {
+        WebBrowser1->load(m_failedAddress);
+        return;
+    }
     if (WebBrowser1 && !WebBrowser1->url().isEmpty()) {
         WebBrowser1->reload();
         return;

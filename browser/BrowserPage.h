@@ -21,6 +21,7 @@ class QProgressBar;
 class QStandardItemModel;
 class QToolBar;
 class QToolButton;
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
 class TUserOptionsModel;
@@ -89,6 +90,7 @@ private slots:
     void IEAddress1Activated(int index);
     void WebBrowser1BeforeNavigate2(const QUrl &url);
     void WebBrowser1ProgressChange(int progress, int maximum);
+    void WebBrowser1NavigateError(const QWebEngineLoadingInfo &info);
     void StatusBar2SectionResized(int section, int oldSize, int newSize);
 
 private:
@@ -108,6 +110,7 @@ private:
     bool m_imagesEnabled = true;
     QUrl m_pending;     // kept for the engine until it starts
     QUrl m_lastAddress; // the latest navigation, loaded or not
+    QUrl m_failedAddress; // the address the message page in the view is about
     QWidget *m_viewArea = nullptr;
     QAction *m_progressAction = nullptr;
     QStandardItemModel *m_headerModel = nullptr;

@@ -9,6 +9,7 @@
 #include "bench/PageGenerator.h"
 #include "editor/Memo.h"
 #include "markup/PageFile.h"
+#include "preview/WebEngineStart.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,7 +38,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QTextStream out(stdout);
 

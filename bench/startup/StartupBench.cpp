@@ -6,6 +6,14 @@
 //            page loaded the site at creation.
 // The site is a server of the bench's own on 127.0.0.1.
 //
+// Then the resident memory of the program idle with its window shown and no
+// page, measured from outside once its processor time stands still: as it
+// starts, and with the web engine's OpenGL share context made at start-up
+// (Qt's AA_ShareOpenGLContexts, as the program did before), and FeatherPad's
+// when it is installed. On the offscreen platform by default; set
+// LM_BENCH_PLATFORM=xcb (with DISPLAY, e.g. under xvfb-run) for a real X
+// display, where the share context loads Mesa's software renderer.
+//
 //   bench_startup [--rounds N]
 #include "app/Application.h"
 #include "app/Globals.h"
@@ -13,8 +21,10 @@
 #include "app/Program.h"
 #include "browser/BrowserPage.h"
 #include "platform/ProductFolders.h"
+#include "preview/WebEngineStart.h"
 
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,6 +32,8 @@
 #include <QHttpServer>
 #include <QHttpServerResponder>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -42,11 +54,16 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+enum class ChildKind { Lazy, Forced, IdleShareContext, Idle };
+
 // The child: the program's own start-up, then "ready" once the message loop
-// runs with the main window shown.
-int RunChild(int argc, char *argv[], bool forced, const QString &site)
+// runs with the main window shown. The idle kinds then stay until killed.
+int RunChild(int argc, char *argv[], ChildKind kind, const QString &site)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (kind == ChildKind::IdleShareContext)
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    else
+        PrepareWebEngine();
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumeridge Page Editor"));
     QApplication::setOrganizationName(QStringLiteral("Kestrin SoftWare"));
@@ -61,15 +78,17 @@ int RunChild(int argc, char *argv[], bool forced, const QString &site)
 
     TProgram program;
     program.Start();
-    if (forced)
+    if (kind == ChildKind::Forced)
         Form1->BrowserPage1->StartBrowser();
     Form1->show();
-    QTimer::singleShot(0, &app, [] {
+    const bool stay = kind == ChildKind::Idle || kind == ChildKind::IdleShareContext;
+    QTimer::singleShot(0, &app, [stay] {
         std::fputs("ready\n", stdout);
         std::fflush(stdout);
         // Only the start is measured: leave without the exit steps, which
         // would write options and settings into the throw-away home.
-        std::quick_exit(0);
+        if (!stay)
+            std::quick_exit(0);
     });
     return app.exec();
 }
@@ -90,7 +109,78 @@ public:
     // Milliseconds from process start to "ready", or a negative value.
     double StartOnce(bool forced)
     {
-        const QString home = m_home.path() + (forced ? QStringLiteral("/forced") : QStringLiteral("/lazy"));
+        QProcess child;
+        const double elapsed = Start(child, forced ? QStringLiteral("forced") : QStringLiteral("lazy"));
+        if (!child.waitForFinished(10000)) {
+            child.kill();
+            child.waitForFinished();
+        }
+        return elapsed;
+    }
+
+    // Resident memory in MB of the program (kind "idle" or "idle-gl") or of
+    // another program, once shown and idle; negative when it did not start.
+    double IdleRss(const QString &kind, const QString &program = {})
+    {
+        QProcess child;
+        if (program.isEmpty()) {
+            if (Start(child, kind) < 0)
+                return -1;
+        } else {
+            child.setProcessEnvironment(Environment(QStringLiteral("peer")));
+            child.setStandardOutputFile(QProcess::nullDevice());
+            child.setStandardErrorFile(QProcess::nullDevice());
+            child.start(program, {});
+            if (!child.waitForStarted(10000))
+                return -1;
+        }
+        const double rss = RssWhenIdle(child.processId());
+        child.kill();
+        child.waitForFinished();
+        return rss;
+    }
+
+private:
+    static qint64 CpuTicks(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray text = stat.readAll();
+        // Fields after the command name, which is in parentheses.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+    }
+
+    // Waits until the process's processor time has stood still for a
+    // second (two seconds at least after the start), then reads VmRSS.
+    static double RssWhenIdle(qint64 pid)
+    {
+        QDeadlineTimer limit(60000);
+        QThread::msleep(2000);
+        qint64 before = CpuTicks(pid);
+        while (!limit.hasExpired()) {
+            QThread::msleep(1000);
+            const qint64 now = CpuTicks(pid);
+            if (now < 0)
+                return -1;
+            if (now == before)
+                break;
+            before = now;
+        }
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        }
+        return -1;
+    }
+
+    QProcessEnvironment Environment(const QString &name)
+    {
+        const QString home = m_home.path() + u'/' + name;
         QDir(home).removeRecursively();
         QDir().mkpath(home + QStringLiteral("/run"));
         QFile::setPermissions(home + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -101,20 +191,26 @@ public:
         env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
-        if (!env.contains(QStringLiteral("LM_BENCH_PLATFORM")))
+        if (!env.contains(QStringLiteral("LM_BENCH_PLATFORM"))) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        else
+            env.remove(QStringLiteral("DISPLAY"));
+        } else {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), env.value(QStringLiteral("LM_BENCH_PLATFORM")));
+        }
         // No secret store and no display to start one on: the options find
         // none at once, as on a machine without one.
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus"));
-        env.remove(QStringLiteral("DISPLAY"));
         // The engine refuses to run as root without this; the bench only.
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
         env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        return env;
+    }
 
-        QProcess child;
-        child.setProcessEnvironment(env);
+    // Starts the child of the given kind; milliseconds to "ready", or a
+    // negative value.
+    double Start(QProcess &child, const QString &kind)
+    {
+        child.setProcessEnvironment(Environment(kind));
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.setStandardErrorFile(QProcess::nullDevice());
         QEventLoop loop;
@@ -132,17 +228,12 @@ public:
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         timer.start();
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--child"), forced ? QStringLiteral("forced") : QStringLiteral("lazy"),
-                     QStringLiteral("--site"), QStringLiteral("http://127.0.0.1:%1").arg(m_port)});
+                    {QStringLiteral("--child"), kind, QStringLiteral("--site"),
+                     QStringLiteral("http://127.0.0.1:%1").arg(m_port)});
         loop.exec();
-        if (!child.waitForFinished(10000)) {
-            child.kill();
-            child.waitForFinished();
-        }
         return elapsed;
     }
 
-private:
     QTemporaryDir m_home;
     QHttpServer m_server;
     quint16 m_port = 0;
@@ -153,8 +244,14 @@ private:
 int main(int argc, char *argv[])
 {
     for (int i = 1; i + 3 < argc; ++i) {
-        if (qstrcmp(argv[i], "--child") == 0 && qstrcmp(argv[i + 2], "--site") == 0)
-            return RunChild(argc, argv, qstrcmp(argv[i + 1], "forced") == 0, QString::fromLocal8Bit(argv[i + 3]));
+        if (qstrcmp(argv[i], "--child") == 0 && qstrcmp(argv[i + 2], "--site") == 0) {
+            const QByteArray kind = argv[i + 1];
+            const ChildKind child = kind == "forced"    ? ChildKind::Forced
+                                    : kind == "idle"    ? ChildKind::Idle
+                                    : kind == "idle-gl" ? ChildKind::IdleShareContext
+                                                        : ChildKind::Lazy;
+            return RunChild(argc, argv, child, QString::fromLocal8Bit(argv[i + 3]));
+        }
     }
 
     QCoreApplication app(argc, argv);
@@ -200,5 +297,20 @@ int main(int argc, char *argv[])
                .arg(forcedMs, 0, 'f', 1)
                .arg(*std::min_element(forced.begin(), forced.end()), 0, 'f', 1);
     out << QStringLiteral("  ratio at start / when needed: %1\n").arg(forcedMs / lazyMs, 0, 'f', 2);
+
+    out << "resident memory idle, window shown, no page ("
+        << qEnvironmentVariable("LM_BENCH_PLATFORM", QStringLiteral("offscreen")) << "):\n";
+    const double idle = parent.IdleRss(QStringLiteral("idle"));
+    const double idleGl = parent.IdleRss(QStringLiteral("idle-gl"));
+    out << QStringLiteral("  as it starts                        %1 MB\n").arg(idle, 0, 'f', 1);
+    out << QStringLiteral("  OpenGL share context at start-up    %1 MB\n").arg(idleGl, 0, 'f', 1);
+    const QString featherPad = QStandardPaths::findExecutable(QStringLiteral("featherpad"));
+    if (!featherPad.isEmpty()) {
+        const double peer = parent.IdleRss(QString(), featherPad);
+        out << QStringLiteral("  FeatherPad                          %1 MB\n").arg(peer, 0, 'f', 1);
+        out << QStringLiteral("  RATIO idle memory / FeatherPad: %1 (goal at most 1.00)\n").arg(idle / peer, 0, 'f', 2);
+    } else {
+        out << "  (FeatherPad not installed: no peer figure)\n";
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "editor/Memo.h"
 #include "platform/ProductFolders.h"
 #include "tests/common/ModalWatcher.h"
+#include "preview/WebEngineStart.h"
 
 #include <QAction>
 #include <QFile>
@@ -408,7 +409,7 @@ void TestMainWindow::startupSequence()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     TestMainWindow test;
     return QTest::qExec(&test, argc, argv);

@@ -10,6 +10,7 @@
 #include "platform/ProductFolders.h"
 #include "tests/common/MainWindowForm.h"
 #include "tests/common/ModalWatcher.h"
+#include "preview/WebEngineStart.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -483,7 +484,7 @@ void TestOpenFiles::encodingBarAsksBeforeDroppingEdits()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     TApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Lumeridge Page Editor"));
     TestOpenFiles test;

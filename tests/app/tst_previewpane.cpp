@@ -6,6 +6,7 @@
 #include "editor/Memo.h"
 #include "platform/ProductFolders.h"
 #include "preview/PagePreviewPane.h"
+#include "preview/WebEngineStart.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -182,7 +183,7 @@ void TestPreviewPane::switchKeptInSettings()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     TestPreviewPane test;
     return QTest::qExec(&test, argc, argv);

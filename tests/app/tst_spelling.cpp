@@ -8,6 +8,7 @@
 #include "editor/SpellMarker.h"
 #include "platform/ProductFolders.h"
 #include "spell/SpellChecker.h"
+#include "preview/WebEngineStart.h"
 
 #include <QAction>
 #include <QFile>
@@ -257,7 +258,7 @@ void TestSpelling::disabledWithHintWithoutDictionaries()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     TestSpelling test;
     return QTest::qExec(&test, argc, argv);

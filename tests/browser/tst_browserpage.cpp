@@ -4,13 +4,17 @@
 #include "TestServer.h"
 #include "browser/BrowserPage.h"
 #include "core/UserOptionsModel.h"
+#include "preview/WebEngineStart.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -61,6 +65,30 @@ bool ProgressBarShown(const TBrowserPage &page)
     return false;
 }
 
+// A port on 127.0.0.1 where nothing listens: taken and given back.
+quint16 ClosedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// The text the view shows, as the engine reads it out of the page.
+QString ShownText(QWebEngineView *view)
+{
+    QString text;
+    QEventLoop loop;
+    view->page()->toPlainText([&](const QString &result) {
+        text = result;
+        loop.quit();
+    });
+    loop.exec();
+    return text;
+}
+
 QStringList Items(const QComboBox *box)
 {
     QStringList items;
@@ -102,6 +130,9 @@ private slots:
     void toolbarAndHeaderBar();
     void progressBarSeenInANarrowWindow_data();
     void progressBarSeenInANarrowWindow();
+    void unreachableAddressSaysSo_data();
+    void unreachableAddressSaysSo();
+    void refreshTriesTheFailedAddressAgain();
 };
 
 void TestBrowserPage::init()
@@ -543,9 +574,74 @@ void TestBrowserPage::progressBarSeenInANarrowWindow()
     QCOMPARE(page.ProgressBar1->size(), QSize(114, 22));
 }
 
+void TestBrowserPage::unreachableAddressSaysSo_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("front page") << QStringLiteral("/");
+    // The address is shown in the message as text, never as markup.
+    QTest::newRow("markup in the address") << QStringLiteral("/<b>x</b>&amp;");
+}
+
+void TestBrowserPage::unreachableAddressSaysSo()
+{
+    QFETCH(QString, path);
+    const quint16 port = ClosedPort();
+    QVERIFY(port != 0);
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
+    TBrowserPage page(SiteAddresses{});
+    page.resize(600, 400);
+    page.show();
+    Loads loads(page);
+    page.Navigate(url);
+    QVERIFY(loads.Wait());
+
+    QString text;
+    QTRY_VERIFY_WITH_TIMEOUT(!(text = ShownText(page.WebBrowser1)).trimmed().isEmpty(), 10000);
+    QVERIFY2(text.contains(QStringLiteral("Не удалось загрузить страницу")), qPrintable(text));
+    QVERIFY2(text.contains(url.toDisplayString()), qPrintable(text));
+    // The address box and the header keep the address that failed, so that
+    // refresh tries it again.
+    QCOMPARE(page.IEAddress1->currentText(), url.toDisplayString());
+    QCOMPARE(page.HeaderText(1), url.toDisplayString());
+}
+
+void TestBrowserPage::refreshTriesTheFailedAddressAgain()
+{
+    const quint16 port = ClosedPort();
+    QVERIFY(port != 0);
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/again").arg(port));
+    TBrowserPage page(SiteAddresses{});
+    page.resize(600, 400);
+    page.show();
+    Loads loads(page);
+    page.Navigate(url);
+    QVERIFY(loads.Wait());
+    QTRY_VERIFY_WITH_TIMEOUT(ShownText(page.WebBrowser1).contains(QStringLiteral("Не удалось")), 10000);
+
+    // The site is back: refresh asks it for the failed address, not for the
+    // message page.
+    QTcpServer site;
+    QVERIFY(site.listen(QHostAddress::LocalHost, port));
+    QByteArray request;
+    connect(&site, &QTcpServer::newConnection, &site, [&] {
+        QTcpSocket *socket = site.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [&request, socket] {
+            request += socket->readAll();
+            if (request.contains("\r\n\r\n")) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\n"
+                              "Connection: close\r\n\r\nback");
+                socket->disconnectFromHost();
+            }
+        });
+    });
+    page.ToolButton4->click();
+    QTRY_VERIFY_WITH_TIMEOUT(request.startsWith("GET /again "), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ShownText(page.WebBrowser1).trimmed(), QStringLiteral("back"), 10000);
+}
+
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     TestBrowserPage test;
     return QTest::qExec(&test, argc, argv);

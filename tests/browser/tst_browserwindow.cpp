@@ -13,6 +13,7 @@
 #include "platform/ProductFolders.h"
 #include "tests/common/ModalWatcher.h"
 #include "tests/common/UrlCatcher.h"
+#include "preview/WebEngineStart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -216,7 +217,7 @@ void TestBrowserWindow::aboutCommand()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Lumeridge Page Editor"));
     TestBrowserWindow test;

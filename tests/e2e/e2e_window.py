@@ -868,6 +868,73 @@ class NickOptionsAndBrowser(EditorTestCase):
         return wait_until(find, what="the browser toolbar")
 
 
+class WebViewsWithoutBlack(EditorTestCase):
+    """The first web view of a window once made X create the window anew as
+    an OpenGL window, black until the engine's first frame: the main window
+    at the first showing of the browser tab, the nick builder for seconds.
+    Each window must keep its X window and never show a large black area
+    (the screen behind the windows is black, so a window not drawn shows
+    black too)."""
+
+    # Text, frames and the nick's black swatch stay far below this share.
+    BLACK_LIMIT = 0.2
+
+    def black_share(self, screen, geometry):
+        x, y, w, h = geometry
+        points = [(px, py) for py in range(y, y + h, 3) for px in range(x, x + w, 3)]
+        return sum(1 for px, py in points if screen.at(px, py) == (0, 0, 0)) / len(points)
+
+    def watch(self, editor, window, done, settle=1.5):
+        """Screenshots of window until done() holds and settle seconds more
+        have passed; the largest black share seen."""
+        worst, finished = 0.0, None
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            worst = max(worst, self.black_share(editor.screen(), editor.geometry(window)))
+            if finished is None and done():
+                finished = time.monotonic()
+            if finished is not None and time.monotonic() - finished > settle:
+                return worst
+        raise AssertionError("the page did not come")
+
+    def assert_not_unmapped(self, watch, window, what):
+        watch.sync()
+        with watch.lock:
+            events = list(watch.events)
+        self.assertNotIn(("unmap", int(window)), [(kind, number) for kind, number, _ in events],
+                         f"{what} was made anew")
+
+    def test_browser_tab_and_nick_builder(self):
+        site = SiteServer()
+        self.addCleanup(site.stop)
+        editor = self.editor()
+        editor.write_settings(f"[Addresses]\nSite={site.address}\n")
+        options = os.path.join(self.home, ".config", "LM VizeZevura", "Options.conf")
+        os.makedirs(os.path.dirname(options), exist_ok=True)
+        with open(options, "w", encoding="utf-8") as f:
+            f.write("[Program]\nRefreshBrowser=1\n")
+        editor.start()
+        main = editor.window
+        watch = RootWatch(editor.env)
+        self.addCleanup(watch.stop)
+
+        editor.click_memo()
+        editor.key("ctrl+Tab")  # to the browser tab: the front page loads
+        black = self.watch(editor, main, lambda: any(path == "/" for path, _ in site.requests))
+        self.assertEqual(editor.find(MAIN_TITLE), main, "the main window was made anew")
+        self.assert_not_unmapped(watch, main, "the main window")
+        self.assertLess(black, self.BLACK_LIMIT, "the main window showed black")
+
+        editor.menu(0, 2)  # Файл → Создать ник...
+        nick = editor.wait_window(r"^Создание ника$")
+        # Watched from its showing for as long as the old black lasted.
+        black = self.watch(editor, nick, lambda: True, settle=3)
+        self.assertEqual(editor.find(r"^Создание ника$"), nick, "the nick builder was made anew")
+        self.assert_not_unmapped(watch, nick, "the nick builder")
+        self.assertLess(black, self.BLACK_LIMIT, "the nick builder showed black")
+        self.assertEqual(editor.quit(), 0)
+
+
 class PagesFromAnywhere(EditorTestCase):
     """A page named on the command line, a file dropped from another
     program, and the recent files across runs."""

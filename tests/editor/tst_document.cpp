@@ -10,6 +10,7 @@
 #include "platform/ProductFolders.h"
 #include "tests/common/MainWindowForm.h"
 #include "tests/common/ModalWatcher.h"
+#include "preview/WebEngineStart.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -751,7 +752,7 @@ void TestDocument::finishDialogClickSelectsAll()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     TApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Lumeridge Page Editor"));
     TestDocument test;

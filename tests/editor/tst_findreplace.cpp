@@ -6,6 +6,7 @@
 #include "editor/FindReplace.h"
 #include "editor/Memo.h"
 #include "platform/ProductFolders.h"
+#include "preview/WebEngineStart.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -404,7 +405,7 @@ void TestFindReplace::replaceDialogTabOrder()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     TApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Lumeridge Page Editor"));
     TestFindReplace test;

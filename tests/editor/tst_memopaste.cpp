@@ -3,6 +3,7 @@
 // paste path crashes on such a clipboard.
 #include "app/LMEditor.h"
 #include "editor/Memo.h"
+#include "preview/WebEngineStart.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -202,7 +203,7 @@ void TestMemoPaste::pastingChild()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Lumeridge Page Editor"));
     TestMemoPaste test;

@@ -4,6 +4,7 @@
 #include "app/LMEditor.h"
 #include "app/Program.h"
 #include "nick/NickForm.h"
+#include "preview/WebEngineStart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,9 +61,8 @@ void TestNickCommand::openFromMainWindow()
 
 int main(int argc, char *argv[])
 {
-    // The web engine shares OpenGL contexts with the widgets; this must be
-    // set before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As the program: before the application object exists.
+    PrepareWebEngine();
     QApplication app(argc, argv);
     TestNickCommand test;
     return QTest::qExec(&test, argc, argv);

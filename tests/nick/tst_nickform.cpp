@@ -5,6 +5,7 @@
 #include "nick/NickPreviewFile.h"
 #include "platform/Failure.h"
 #include "tests/common/ModalWatcher.h"
+#include "preview/WebEngineStart.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -565,9 +566,8 @@ void TestNickForm::writeFailureNamesReason()
 
 int main(int argc, char *argv[])
 {
-    // The web engine shares OpenGL contexts with the widgets; this must be
-    // set before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As the program: before the application object exists.
+    PrepareWebEngine();
     QApplication app(argc, argv);
     TestNickForm test;
     return QTest::qExec(&test, argc, argv);

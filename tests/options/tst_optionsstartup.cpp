@@ -7,6 +7,7 @@
 #include "options/OptionsForm.h"
 #include "options/UserOptions.h"
 #include "tests/common/ModalWatcher.h"
+#include "preview/WebEngineStart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,7 +69,7 @@ void TestOptionsStartup::createdLastWithTheStoredOptions()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     QApplication app(argc, argv);
     TestOptionsStartup test;
     return QTest::qExec(&test, argc, argv);
