@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -113,7 +114,53 @@ constexpr std::array<std::uint64_t, 1 << SlotBits> MakeKeywordSlots()
 
 constexpr std::array<std::uint64_t, 1 << SlotBits> KeywordSlots = MakeKeywordSlots();
 
+// Bit n of entry l - 'a' set when a keyword of n letters starts with l: most
+// English words of a page (and every word of a length no keyword has) are
+// turned away by one look-up, before any loop over their letters.
+constexpr std::array<std::uint16_t, 26> MakeKeywordStarts()
+{
+    std::array<std::uint16_t, 26> starts{};
+    for (QStringView keyword : MarkupKeywords)
+        starts[keyword[0].unicode() - u'a'] |= std::uint16_t(1u << keyword.size());
+    return starts;
+}
+
+constexpr std::array<std::uint16_t, 26> KeywordStarts = MakeKeywordStarts();
+
 #ifdef LM_LEXER_SSE2
+// Bit i set when p[i] is a delimiter, for i < 16 (exactly IsDelimiterCode).
+inline unsigned DelimiterMask(const char16_t *p)
+{
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+    // Packing with unsigned saturation keeps U+0000..U+00FF as bytes; above
+    // it a code becomes 0xFF (up to U+7FFF) or 0x00 (from U+8000), neither a
+    // delimiter.
+    const __m128i latin = _mm_packus_epi16(first, second);
+    // The same with U+0400 subtracted first: the Cyrillic block U+0400..U+04FF
+    // as bytes 0x00..0xFF, everything else as 0x00 or 0xFF.
+    const __m128i cyrillicBase = _mm_set1_epi16(0x0400);
+    const __m128i cyrillic =
+        _mm_packus_epi16(_mm_sub_epi16(first, cyrillicBase), _mm_sub_epi16(second, cyrillicBase));
+    // lo <= c <= hi for unsigned bytes, as one signed comparison.
+    auto inRange = [&latin](int lo, int hi) {
+        return _mm_cmplt_epi8(_mm_add_epi8(latin, _mm_set1_epi8(char(0x80 - lo))), _mm_set1_epi8(char(hi - lo + 1 - 0x80)));
+    };
+    auto is = [](__m128i bytes, int c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(c))); };
+    // " ! "   % ' ( ) * + , - . /   : ;   =   ?   [ \ ] ^   `   {   }   U+00B7
+    const __m128i ascii = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(inRange(0x20, 0x22), inRange(0x27, 0x2F)),
+                     _mm_or_si128(inRange(0x3A, 0x3B), inRange(0x5B, 0x5E))),
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(is(latin, 0x25), is(latin, 0x3D)),
+                                  _mm_or_si128(is(latin, 0x3F), is(latin, 0x60))),
+                     _mm_or_si128(_mm_or_si128(is(latin, 0x7B), is(latin, 0x7D)), is(latin, 0xB7))));
+    // Ё Є Ў є ї
+    const __m128i letters = _mm_or_si128(_mm_or_si128(is(cyrillic, 0x01), is(cyrillic, 0x04)),
+                                         _mm_or_si128(_mm_or_si128(is(cyrillic, 0x0E), is(cyrillic, 0x54)),
+                                                      is(cyrillic, 0x57)));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(ascii, letters)));
+}
+
 // Two bits per character of p[0..7], set for a character that may be a
 // delimiter: anything but 0-9, A-Z, a-z and the Cyrillic letters А-я, which
 // make up most words of a page.
@@ -175,12 +222,43 @@ LeadingRuns SplitLeadingRuns(QStringView &rest)
     return runs;
 }
 
+bool MarkupRunSplitter::Refill()
+{
+    m_base += m_count;
+    m_pos = m_base;
+    m_count = std::min<qsizetype>(m_end - m_base, Window);
+    m_valid = m_count == Window ? ~std::uint64_t(0) : (std::uint64_t(1) << m_count) - 1;
+    if (m_count == 0)
+        return false;
+    m_delimiters = 0;
+#ifdef LM_LEXER_SSE2
+    constexpr qsizetype Block = 16;
+    qsizetype i = 0;
+    for (; i + Block <= m_count; i += Block)
+        m_delimiters |= std::uint64_t(DelimiterMask(m_base + i)) << i;
+    if (i < m_count) {
+        // The line's last characters, copied so that nothing past its end is read.
+        char16_t padded[Block] = {};
+        std::memcpy(padded, m_base + i, size_t(m_count - i) * sizeof(char16_t));
+        m_delimiters |= std::uint64_t(DelimiterMask(padded)) << i;
+    }
+#else
+    for (qsizetype i = 0; i < m_count; ++i)
+        m_delimiters |= std::uint64_t(IsDelimiterCode(m_base[i])) << i;
+#endif
+    return true;
+}
+
 bool IsMarkupKeyword(QStringView word)
 {
     const qsizetype size = word.size();
     if (size == 0 || size > LongestKeyword)
         return false;
     const char16_t *w = reinterpret_cast<const char16_t *>(word.data());
+    // Folding bit 5 may map a non-letter onto a-z here; the loop below checks.
+    const unsigned first = unsigned(w[0] | 0x20) - u'a';
+    if (first >= KeywordStarts.size() || !((KeywordStarts[first] >> size) & 1))
+        return false;
     std::uint64_t key = 0;
     for (qsizetype i = 0; i < size; ++i) {
         // Folding A-Z only: setting bit 5 maps A-Z onto a-z and leaves a-z.

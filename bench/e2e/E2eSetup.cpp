@@ -8,7 +8,7 @@
 //   bench_e2e_setup --page KIND FILE
 //       writes a generated page in Windows-1251 with CR LF line ends, as the
 //       program saves pages. KIND: "page LINES" (ordinary lines), "longline"
-//       (9000 ordinary lines, a line of 1 000 000 characters, 9000 more), or
+//       (18 000 ordinary lines, then a line of 1 000 000 characters), or
 //       "oneline MIB" (one line of MIB MiB characters).
 #include "app/LMEditor.h"
 #include "bench/PageGenerator.h"
@@ -56,8 +56,8 @@ QString PageText(const QString &kind, qsizetype size)
     if (kind == QStringLiteral("page"))
         return GeneratePage(int(size));
     if (kind == QStringLiteral("longline")) {
-        const QString normal = GeneratePage(9000, 7);
-        return normal + GenerateLongLine(1000000, 9) + u'\n' + normal;
+        // Last, so that Ctrl+End puts the caret on it.
+        return GeneratePage(18000, 7) + GenerateLongLine(1000000, 9);
     }
     if (kind == QStringLiteral("oneline"))
         return GenerateLongLine(size * MiB, 11);

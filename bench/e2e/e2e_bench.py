@@ -22,8 +22,8 @@ home, and measures both from outside through /proc:
   e2e_bench.py [--build DIR] [--rounds N] [--platform offscreen|xvfb|both]
                [--pages NAME,...] [--big] [--oneline MIB,...]
 
-Pages: page20 (the 20 MB page, 200 000 lines), longline (9000 lines, one of
-1 000 000 characters, 9000 more); --big adds page100 (1 000 000 lines, about
+Pages: page20 (the 20 MB page, 200 000 lines), longline (18 000 lines, then
+one of 1 000 000 characters: the keystrokes at the end are on it); --big adds page100 (1 000 000 lines, about
 100 MB) and the one-line pages of 4, 16 and 64 MiB (--oneline picks sizes).
 See bench/README.md for the figures.
 """
@@ -43,7 +43,7 @@ PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
 POLL = 0.05          # seconds between /proc readings
 QUIET = 1.0          # seconds without work that count as idle
 SETTLE = 2.5         # quiet before a step: the recovery copy starts 2 s after an edit
-MARGIN_MS = 4.0      # processor time a quiet second may still use (caret blink, timers)
+MARGIN_MS = 5.0      # ms of processor time per s that quiet may still use (caret blink, timers)
 
 # name -> (bench_e2e_setup --page arguments, steps); steps under Xvfb
 PAGES = {
@@ -56,7 +56,7 @@ for _mib in (4, 16, 64):
 
 TITLES = {
     "page20": "The 20 MB page (200 000 lines)",
-    "longline": "Long line page (a line of 1 000 000 characters in 18 000 lines)",
+    "longline": "Long line page (18 000 lines, then one of 1 000 000 characters)",
     "page100": "The 100 MB page (1 000 000 lines)",
 }
 
@@ -114,46 +114,9 @@ def tree(pid):
     return pids
 
 
-def live_ns(pid):
-    """Processor time of the live threads of pid in ns (schedstat: exact)."""
-    total = 0
-    try:
-        tasks = os.listdir("/proc/%d/task" % pid)
-    except OSError:
-        return 0
-    for tid in tasks:
-        text = read("/proc/%d/task/%s/schedstat" % (pid, tid))
-        if text:
-            total += int(text.split()[0])
-    return total
-
-
-def process_ns(pid):
-    """All processor time of pid: its live threads exactly, threads that
-    ended and children it waited for from the tick counts."""
+def process_ticks_ms(pid):
     fields = stat_fields(pid)
-    if fields is None:
-        return 0
-    ticks = sum(int(fields[i]) for i in (11, 12, 13, 14))  # utime stime cutime cstime
-    live_ticks = 0
-    try:
-        for tid in os.listdir("/proc/%d/task" % pid):
-            tf = stat_fields_task(pid, tid)
-            if tf:
-                live_ticks += int(tf[11]) + int(tf[12])
-    except OSError:
-        pass
-    ended = max(0, ticks - live_ticks) * 1e9 / TICK
-    return live_ns(pid) + ended
-
-
-def stat_fields_task(pid, tid):
-    text = read("/proc/%d/task/%s/stat" % (pid, tid))
-    return text[text.rindex(")") + 2:].split() if text else None
-
-
-def tree_ms(pid):
-    return sum(process_ns(p) for p in tree(pid)) / 1e6
+    return sum(int(fields[i]) for i in (11, 12, 13, 14)) * 1000.0 / TICK if fields else 0.0
 
 
 def status_kb(pid, key):
@@ -177,6 +140,28 @@ class Program:
                                      start_new_session=True)
         self.pid = self.proc.pid
         self.window = None
+        self.seen = {}
+        self.children = []
+        self.children_at = 0.0
+
+    def cpu_ms(self):
+        """Processor time of the process tree in ms. Each thread's exact run
+        time (schedstat) as last seen, so that threads that ended still count;
+        children (none, normally) and what they left from their tick counts."""
+        try:
+            for tid in os.listdir("/proc/%d/task" % self.pid):
+                text = read("/proc/%d/task/%s/schedstat" % (self.pid, tid))
+                if text:
+                    self.seen[tid] = int(text.split()[0])
+        except OSError:
+            pass
+        now = time.monotonic()
+        if now - self.children_at > 2.0:
+            self.children = tree(self.pid)[1:]
+            self.children_at = now
+        fields = stat_fields(self.pid)
+        waited = (int(fields[13]) + int(fields[14])) * 1000.0 / TICK if fields else 0.0
+        return sum(self.seen.values()) / 1e6 + waited + sum(process_ticks_ms(p) for p in self.children)
 
     def alive(self):
         return self.proc.poll() is None
@@ -185,22 +170,21 @@ class Program:
         """Waits until the main process has used at most the rest rate (ms
         per s) plus a margin over `window` seconds; gives (tree CPU ms, time)
         at the start of that quiet stretch, and whether quiet came."""
-        allowed = (MARGIN_MS + rest_rate * window) * 1e6
+        allowed = (MARGIN_MS + rest_rate) * window
         start = time.monotonic()
-        history = []  # (time, live ns of the main process), the last `window` seconds
+        history = []  # (time, CPU ms): the last `window` seconds
         while self.alive():
             now = time.monotonic()
-            history.append((now, live_ns(self.pid)))
+            history.append((now, self.cpu_ms()))
             while len(history) > 1 and now - history[1][0] >= window:
                 history.pop(0)
             quiet = now - history[0][0] >= window * 0.98 and history[-1][1] - history[0][1] <= allowed
             if quiet and self.mapped():
-                # The stretch began a window ago: what ran since is not the step's.
-                return tree_ms(self.pid) - (history[-1][1] - history[0][1]) / 1e6, history[0][0], True
+                return history[0][1], history[0][0], True
             if now - start > timeout:
-                return tree_ms(self.pid), now, False
+                return history[-1][1], now, False
             time.sleep(POLL)
-        return tree_ms(self.pid), time.monotonic(), False
+        return self.cpu_ms(), time.monotonic(), False
 
     def mapped(self):
         if self.display is None or self.window:
@@ -212,9 +196,11 @@ class Program:
         return bool(found)
 
     def rest_rate(self, seconds=1.0):
-        c0, t0 = tree_ms(self.pid), time.monotonic()
-        time.sleep(seconds)
-        return (tree_ms(self.pid) - c0) / (time.monotonic() - t0)
+        c0, t0 = self.cpu_ms(), time.monotonic()
+        while time.monotonic() - t0 < seconds:
+            time.sleep(POLL)
+            c1 = self.cpu_ms()
+        return (c1 - c0) / (time.monotonic() - t0)
 
     def xdo(self, *arguments):
         subprocess.run(["xdotool"] + list(arguments), env=self.display, check=False,
@@ -225,7 +211,7 @@ class Program:
         the rest rate, and wall ms per event."""
         self.quiet_cpu(window=SETTLE, timeout=timeout)
         rate = self.rest_rate()
-        c0, t0 = tree_ms(self.pid), time.monotonic()
+        c0, t0 = self.cpu_ms(), time.monotonic()
         self.xdo(*arguments)
         c1, t1, _ = self.quiet_cpu(rate, timeout=timeout)
         return max(0.0, c1 - c0 - rate * (t1 - t0)) / events, (t1 - t0) * 1000 / events
