@@ -17,7 +17,10 @@ home, and measures both from outside through /proc:
   keystrokes in the middle and at the end, Page Down, Ctrl+End from the top,
   sent as real X events by xdotool; each step's processor time from before
   the first event until quiet again, less the rate at rest over that time,
-  divided by the number of events.
+  divided by the number of events: until 0.2 s of quiet (the events
+  themselves: keys come every 40 ms, Page Down every 60 ms) and until a
+  second of quiet (with what they set off later, such as the markup check
+  300 ms after an edit).
 
   e2e_bench.py [--build DIR] [--rounds N] [--platform offscreen|xvfb|both]
                [--pages NAME,...] [--big] [--oneline MIB,...]
@@ -42,7 +45,9 @@ TICK = os.sysconf("SC_CLK_TCK")
 PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
 POLL = 0.05          # seconds between /proc readings
 QUIET = 1.0          # seconds without work that count as idle
+EVENTS_DONE = 0.2    # quiet after input events that counts as having handled them
 SETTLE = 2.5         # quiet before a step: the recovery copy starts 2 s after an edit
+STEADY_CAP = 450.0   # ms per s: a steadier rate than this is work, not rest
 MARGIN_MS = 5.0      # ms of processor time per s that quiet may still use (caret blink, timers)
 
 # name -> (bench_e2e_setup --page arguments, steps); steps under Xvfb
@@ -71,6 +76,10 @@ MEASURES = [
     ("jump_end", "Ctrl+End from the top, CPU (ms)", 1.2),
     ("key_end", "keystroke at the end, CPU per key (ms)", 1.3),
     ("key_middle", "keystroke in the middle, CPU per key (ms)", 1.3),
+    ("pagedown_all", "Page Down, CPU per key until quiet 1 s (ms)", None),
+    ("jump_end_all", "Ctrl+End, CPU until quiet 1 s (ms)", None),
+    ("key_end_all", "keystroke at the end, CPU until quiet 1 s (ms)", None),
+    ("key_middle_all", "keystroke in the middle, CPU until quiet 1 s (ms)", None),
     ("rest_typed", "at rest after typing (CPU ms per s)", None),
     ("jump_end_wall", "Ctrl+End, wall (ms)", None),
     ("key_end_wall", "keystroke at the end, wall per key (ms)", None),
@@ -166,21 +175,35 @@ class Program:
     def alive(self):
         return self.proc.poll() is None
 
-    def quiet_cpu(self, rest_rate=0.0, window=QUIET, timeout=600.0):
-        """Waits until the main process has used at most the rest rate (ms
-        per s) plus a margin over `window` seconds; gives (tree CPU ms, time)
-        at the start of that quiet stretch, and whether quiet came."""
-        allowed = (MARGIN_MS + rest_rate) * window
+    def quiet_cpu(self, rest_rate=0.0, window=QUIET, timeout=600.0, steady=False):
+        """Waits for quiet: over `window` seconds the process tree used at
+        most the rest rate (ms per s, with a quarter more) plus a margin; or,
+        with `steady`, it settled at a new rate below STEADY_CAP, the same
+        over two windows in a row (the caret blinking on a line so long that
+        each blink costs more than a margin; not for the open, where a
+        program loading on a busy machine can run as steadily). Gives the CPU ms and the time where the quiet
+        stretch began, and whether quiet came before the timeout."""
         start = time.monotonic()
-        history = []  # (time, CPU ms): the last `window` seconds
+        history = []  # (time, CPU ms), the last two windows
         while self.alive():
             now = time.monotonic()
             history.append((now, self.cpu_ms()))
-            while len(history) > 1 and now - history[1][0] >= window:
+            while len(history) > 1 and now - history[1][0] >= 2 * window:
                 history.pop(0)
-            quiet = now - history[0][0] >= window * 0.98 and history[-1][1] - history[0][1] <= allowed
-            if quiet and self.mapped():
-                return history[0][1], history[0][0], True
+
+            def at(seconds_ago):
+                return next(sample for sample in reversed(history) if now - sample[0] >= seconds_ago * 0.98)
+
+            if now - history[0][0] >= window * 0.98 and self.mapped():
+                one = at(window)
+                last = history[-1][1] - one[1]
+                if last <= (MARGIN_MS + 1.25 * rest_rate) * window:
+                    return one[1], one[0], True
+                if steady and now - history[0][0] >= 2 * window * 0.98:
+                    two = at(2 * window)
+                    previous = one[1] - two[1]
+                    if last <= STEADY_CAP * window and abs(last - previous) <= 0.15 * previous + MARGIN_MS * window:
+                        return two[1], two[0], True
             if now - start > timeout:
                 return history[-1][1], now, False
             time.sleep(POLL)
@@ -207,14 +230,19 @@ class Program:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def step(self, events, *arguments, timeout=600.0):
-        """Sends one xdotool command, waits for quiet; CPU ms per event above
-        the rest rate, and wall ms per event."""
-        self.quiet_cpu(window=SETTLE, timeout=timeout)
+        """Sends one xdotool command; gives CPU ms per event above the rest
+        rate and wall ms per event until the events themselves are done (the
+        first quiet 0.2 s), and CPU ms per event until quiet for a second:
+        with what they set off a little later (the markup check 300 ms after
+        an edit, for one)."""
+        self.quiet_cpu(window=SETTLE, timeout=timeout, steady=True)
         rate = self.rest_rate()
         c0, t0 = self.cpu_ms(), time.monotonic()
         self.xdo(*arguments)
-        c1, t1, _ = self.quiet_cpu(rate, timeout=timeout)
-        return max(0.0, c1 - c0 - rate * (t1 - t0)) / events, (t1 - t0) * 1000 / events
+        c1, t1, _ = self.quiet_cpu(rate, window=EVENTS_DONE, timeout=timeout)
+        c2, t2, _ = self.quiet_cpu(rate, timeout=timeout, steady=True)
+        return (max(0.0, c1 - c0 - rate * (t1 - t0)) / events, (t1 - t0) * 1000 / events,
+                max(0.0, c2 - c0 - rate * (t2 - t0)) / events)
 
     def stop(self):
         try:
@@ -245,24 +273,29 @@ def measure(command, env, display, steps, layout):
         bx, by, bw, bh = layout["vbar"]
         if steps == "full":
             keys = 20
-            figures["pagedown"], _ = program.step(keys, "key", "--delay", "60", *(["Next"] * keys))
+            figures["pagedown"], _, figures["pagedown_all"] = program.step(keys, "key", "--delay", "60",
+                                                                           *(["Next"] * keys))
             program.step(1, "key", "ctrl+Home")
-            figures["jump_end"], figures["jump_end_wall"] = program.step(1, "key", "ctrl+End")
-            figures["key_end"], figures["key_end_wall"] = program.step(keys, "type", "--delay", "40", "x" * keys)
+            figures["jump_end"], figures["jump_end_wall"], figures["jump_end_all"] = program.step(1, "key",
+                                                                                                  "ctrl+End")
+            figures["key_end"], figures["key_end_wall"], figures["key_end_all"] = program.step(
+                keys, "type", "--delay", "40", "x" * keys)
             # The middle: a middle click on the scroll bar jumps there, a click
             # in the text puts the caret there.
             program.step(1, "mousemove", "--window", program.window, str(bx + bw // 2), str(by + bh // 2),
                          "click", "2")
             program.step(1, "mousemove", "--window", program.window, str(x + (w - bw) // 2), str(y + h // 2),
                          "click", "1")
-            figures["key_middle"], _ = program.step(keys, "type", "--delay", "40", "x" * keys)
-            program.quiet_cpu(window=SETTLE)
+            figures["key_middle"], _, figures["key_middle_all"] = program.step(keys, "type", "--delay", "40",
+                                                                              "x" * keys)
+            program.quiet_cpu(window=SETTLE, steady=True)
             figures["rest_typed"] = program.rest_rate(2.0)
         else:
-            figures["jump_end"], figures["jump_end_wall"] = program.step(1, "key", "ctrl+End", timeout=1800)
-            figures["key_end"], figures["key_end_wall"] = program.step(2, "type", "--delay", "40", "xx",
-                                                                       timeout=1800)
-            _, figures["pageup_wall"] = program.step(1, "key", "Prior", timeout=1800)
+            figures["jump_end"], figures["jump_end_wall"], figures["jump_end_all"] = program.step(
+                1, "key", "ctrl+End", timeout=1800)
+            figures["key_end"], figures["key_end_wall"], figures["key_end_all"] = program.step(
+                2, "type", "--delay", "40", "xx", timeout=1800)
+            _, figures["pageup_wall"], _ = program.step(1, "key", "Prior", timeout=1800)
             figures["rest_typed"] = program.rest_rate(2.0)
         return figures
     finally:
@@ -330,6 +363,8 @@ def print_table(title, results):
 
 
 def main():
+    # Ended from outside: still stop the programs and the X server.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build", help="the build folder (default: build)")
     parser.add_argument("--rounds", type=int, default=1, help="runs of each program and page; medians printed")
