@@ -31,11 +31,11 @@ Tally LexPage(QStringView page)
         qsizetype end = page.indexOf(u'\n');
         if (end < 0)
             end = page.size();
-        QStringView rest = page.first(end);
+        MarkupRunSplitter splitter(page.first(end));
         page = page.sliced(std::min(end + 1, page.size()));
         ++tally.lines;
-        while (!rest.isEmpty()) {
-            const LeadingRuns runs = SplitLeadingRuns(rest);
+        while (!splitter.AtEnd()) {
+            const LeadingRuns runs = splitter.Next();
             tally.delimiterRuns += !runs.delimiters.isEmpty();
             if (runs.word.isEmpty())
                 continue;

@@ -89,9 +89,9 @@ QList<QTextLayout::FormatRange> MarkupFormats(QStringView line, qsizetype from, 
         lastFormat = &format;
     };
 
-    QStringView rest = line.sliced(from, to - from);
-    while (!rest.isEmpty()) {
-        const LeadingRuns runs = SplitLeadingRuns(rest);
+    MarkupRunSplitter splitter(line.sliced(from, to - from));
+    while (!splitter.AtEnd()) {
+        const LeadingRuns runs = splitter.Next();
         QStringView delimiters = runs.delimiters;
         while (!delimiters.isEmpty() && delimiters.front() == Blank)
             delimiters = delimiters.sliced(1);

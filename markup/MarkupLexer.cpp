@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -37,83 +38,40 @@ inline bool IsDelimiterCode(char16_t c)
     return (Delimiters[c / 64] >> (c % 64)) & 1;
 }
 
-// Keywords are compared as numbers: each letter a-z as 1..26 in five bits,
-// so a word of up to twelve letters packs into 64 bits and the length is part
-// of the value. A word with anything but A-Z and a-z is no keyword at once,
-// which is how most words of a page (Cyrillic, numbers) leave.
-constexpr qsizetype LongestKeyword = 9; // "alternate"
-constexpr int LetterBits = 5;
-
-constexpr std::uint64_t PackKeyword(QStringView keyword)
-{
-    std::uint64_t key = 0;
-    for (qsizetype i = 0; i < keyword.size(); ++i)
-        key = (key << LetterBits) | std::uint64_t(keyword[i].unicode() - u'a' + 1);
-    return key;
-}
-
-constexpr std::array<std::uint64_t, MarkupKeywords.size()> MakeKeywordKeys()
-{
-    std::array<std::uint64_t, MarkupKeywords.size()> keys{};
-    for (size_t i = 0; i < MarkupKeywords.size(); ++i)
-        keys[i] = PackKeyword(MarkupKeywords[i]);
-    return keys;
-}
-
-constexpr std::array<std::uint64_t, MarkupKeywords.size()> KeywordKeys = MakeKeywordKeys();
-
-constexpr bool KeywordTableFits()
-{
-    for (QStringView keyword : MarkupKeywords) {
-        if (keyword.size() > LongestKeyword)
-            return false;
-        for (qsizetype i = 0; i < keyword.size(); ++i) {
-            if (keyword[i].unicode() < u'a' || keyword[i].unicode() > u'z')
-                return false;
-        }
-    }
-    return true;
-}
-static_assert(KeywordTableFits(), "keywords must be lower-case a-z, at most LongestKeyword long");
-
-// A perfect hash of the keys: the top six bits of key * multiplier give
-// every keyword a slot of its own, so a look-up is one multiplication and one
-// comparison. The multiplier is searched for when compiling.
-constexpr int SlotBits = 6;
-
-constexpr bool SlotsAreDistinct(std::uint64_t multiplier)
-{
-    std::uint64_t used = 0;
-    for (std::uint64_t key : KeywordKeys) {
-        const std::uint64_t slot = std::uint64_t(1) << ((key * multiplier) >> (64 - SlotBits));
-        if (used & slot)
-            return false;
-        used |= slot;
-    }
-    return true;
-}
-
-constexpr std::uint64_t FindMultiplier()
-{
-    std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
-    while (!SlotsAreDistinct(multiplier))
-        multiplier += 0x100000001B3u;
-    return multiplier;
-}
-
-constexpr std::uint64_t KeywordMultiplier = FindMultiplier();
-
-constexpr std::array<std::uint64_t, 1 << SlotBits> MakeKeywordSlots()
-{
-    std::array<std::uint64_t, 1 << SlotBits> table{}; // 0 is no word's key
-    for (std::uint64_t key : KeywordKeys)
-        table[(key * KeywordMultiplier) >> (64 - SlotBits)] = key;
-    return table;
-}
-
-constexpr std::array<std::uint64_t, 1 << SlotBits> KeywordSlots = MakeKeywordSlots();
-
 #ifdef LM_LEXER_SSE2
+// Bit i set when p[i] is a delimiter, for i < 16 (exactly IsDelimiterCode).
+inline unsigned DelimiterMask(const char16_t *p)
+{
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+    // Packing with unsigned saturation keeps U+0000..U+00FF as bytes; above
+    // it a code becomes 0xFF (up to U+7FFF) or 0x00 (from U+8000), neither a
+    // delimiter.
+    const __m128i latin = _mm_packus_epi16(first, second);
+    // The same with U+0400 subtracted first: the Cyrillic block U+0400..U+04FF
+    // as bytes 0x00..0xFF, everything else as 0x00 or 0xFF.
+    const __m128i cyrillicBase = _mm_set1_epi16(0x0400);
+    const __m128i cyrillic =
+        _mm_packus_epi16(_mm_sub_epi16(first, cyrillicBase), _mm_sub_epi16(second, cyrillicBase));
+    // lo <= c <= hi for unsigned bytes, as one signed comparison.
+    auto inRange = [&latin](int lo, int hi) {
+        return _mm_cmplt_epi8(_mm_add_epi8(latin, _mm_set1_epi8(char(0x80 - lo))), _mm_set1_epi8(char(hi - lo + 1 - 0x80)));
+    };
+    auto is = [](__m128i bytes, int c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(c))); };
+    // " ! "   % ' ( ) * + , - . /   : ;   =   ?   [ \ ] ^   `   {   }   U+00B7
+    const __m128i ascii = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(inRange(0x20, 0x22), inRange(0x27, 0x2F)),
+                     _mm_or_si128(inRange(0x3A, 0x3B), inRange(0x5B, 0x5E))),
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(is(latin, 0x25), is(latin, 0x3D)),
+                                  _mm_or_si128(is(latin, 0x3F), is(latin, 0x60))),
+                     _mm_or_si128(_mm_or_si128(is(latin, 0x7B), is(latin, 0x7D)), is(latin, 0xB7))));
+    // Ё Є Ў є ї
+    const __m128i letters = _mm_or_si128(_mm_or_si128(is(cyrillic, 0x01), is(cyrillic, 0x04)),
+                                         _mm_or_si128(_mm_or_si128(is(cyrillic, 0x0E), is(cyrillic, 0x54)),
+                                                      is(cyrillic, 0x57)));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(ascii, letters)));
+}
+
 // Two bits per character of p[0..7], set for a character that may be a
 // delimiter: anything but 0-9, A-Z, a-z and the Cyrillic letters А-я, which
 // make up most words of a page.
@@ -175,30 +133,29 @@ LeadingRuns SplitLeadingRuns(QStringView &rest)
     return runs;
 }
 
-bool IsMarkupKeyword(QStringView word)
+bool MarkupRunSplitter::Refill()
 {
-    const qsizetype size = word.size();
-    if (size == 0 || size > LongestKeyword)
+    m_base += m_count;
+    m_pos = m_base;
+    m_count = std::min<qsizetype>(m_end - m_base, Window);
+    m_valid = m_count == Window ? ~std::uint64_t(0) : (std::uint64_t(1) << m_count) - 1;
+    if (m_count == 0)
         return false;
-    const char16_t *w = reinterpret_cast<const char16_t *>(word.data());
-    std::uint64_t key = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        // Folding A-Z only: setting bit 5 maps A-Z onto a-z and leaves a-z.
-        const unsigned letter = unsigned(w[i] | 0x20) - u'a';
-        if (letter > unsigned(u'z' - u'a') || (w[i] & ~0x20u) != u'A' + letter)
-            return false;
-        key = (key << LetterBits) | (letter + 1);
+    m_delimiters = 0;
+#ifdef LM_LEXER_SSE2
+    constexpr qsizetype Block = 16;
+    qsizetype i = 0;
+    for (; i + Block <= m_count; i += Block)
+        m_delimiters |= std::uint64_t(DelimiterMask(m_base + i)) << i;
+    if (i < m_count) {
+        // The line's last characters, copied so that nothing past its end is read.
+        char16_t padded[Block] = {};
+        std::memcpy(padded, m_base + i, size_t(m_count - i) * sizeof(char16_t));
+        m_delimiters |= std::uint64_t(DelimiterMask(padded)) << i;
     }
-    return KeywordSlots[(key * KeywordMultiplier) >> (64 - SlotBits)] == key;
-}
-
-bool IsAllDigits(QStringView word)
-{
-    const char16_t *w = reinterpret_cast<const char16_t *>(word.data());
-    const char16_t *end = w + word.size();
-    for (; w != end; ++w) {
-        if (unsigned(*w - u'0') > 9u)
-            return false;
-    }
+#else
+    for (qsizetype i = 0; i < m_count; ++i)
+        m_delimiters |= std::uint64_t(IsDelimiterCode(m_base[i])) << i;
+#endif
     return true;
 }

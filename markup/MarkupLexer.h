@@ -7,6 +7,8 @@
 #include <QStringView>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 
 // The keyword table, in its order. "hr" is deliberately not a keyword.
 inline constexpr std::array<QStringView, 19> MarkupKeywords = {
@@ -30,9 +32,190 @@ bool IsMarkupDelimiter(QChar c);
 // two empty runs.
 LeadingRuns SplitLeadingRuns(QStringView &rest);
 
+// Splits a line front to back into the runs SplitLeadingRuns gives, for a
+// pass over whole lines: the characters are classified into a bit mask 64 at
+// a time, each once, and every run is found with a bit scan, so the work per
+// run has no loop whose exit depends on the text.
+class MarkupRunSplitter
+{
+public:
+    explicit MarkupRunSplitter(QStringView line)
+        : m_base(reinterpret_cast<const char16_t *>(line.data())), m_pos(m_base), m_end(m_base + line.size())
+    {
+    }
+
+    bool AtEnd() const { return m_pos == m_end; }
+
+    // What Next has not split yet.
+    QStringView Rest() const { return QStringView(m_pos, m_end); }
+
+    // The same runs as SplitLeadingRuns on Rest(), and Rest() shortened by
+    // both. At the end: two empty runs.
+    LeadingRuns Next()
+    {
+        const char16_t *begin = m_pos;
+        const char16_t *wordStart = Find(false);
+        const char16_t *wordEnd = Find(true);
+        return {QStringView(begin, wordStart), QStringView(wordStart, wordEnd)};
+    }
+
+private:
+    static constexpr qsizetype Window = 64;
+
+    // Moves m_pos to the first delimiter (or non-delimiter) at or after it,
+    // or to the end, and gives it.
+    const char16_t *Find(bool delimiter)
+    {
+        for (;;) {
+            const std::uint64_t wanted = delimiter ? m_delimiters : ~m_delimiters;
+            // m_pos - m_base < Window: Refill sets m_pos to the window's start.
+            const std::uint64_t hits = (wanted & m_valid) >> (m_pos - m_base);
+            if (hits != 0)
+                return m_pos += std::countr_zero(hits);
+            if (!Refill())
+                return m_pos;
+        }
+    }
+
+    // Classifies the next window (at most Window characters) and puts m_pos
+    // at its start; false when the line is used up (m_pos is then the end).
+    bool Refill();
+
+    const char16_t *m_base;         // the window's first character
+    const char16_t *m_pos;          // the next character to split
+    const char16_t *m_end;
+    qsizetype m_count = 0;          // characters in the window
+    std::uint64_t m_delimiters = 0; // bit i: m_base[i] is a delimiter
+    std::uint64_t m_valid = 0;      // bit i: i < m_count
+};
+
+// The keyword table as numbers, for the inline look-up below (which runs for
+// every word a colouring pass classes).
+namespace MarkupLexerDetail {
+
+// Keywords are compared as numbers: each letter a-z as 1..26 in five bits,
+// so a word of up to twelve letters packs into 64 bits and the length is part
+// of the value. A word with anything but A-Z and a-z is no keyword at once,
+// which is how most words of a page (Cyrillic, numbers) leave.
+constexpr qsizetype LongestKeyword = 9; // "alternate"
+constexpr int LetterBits = 5;
+
+constexpr std::uint64_t PackKeyword(QStringView keyword)
+{
+    std::uint64_t key = 0;
+    for (qsizetype i = 0; i < keyword.size(); ++i)
+        key = (key << LetterBits) | std::uint64_t(keyword[i].unicode() - u'a' + 1);
+    return key;
+}
+
+constexpr std::array<std::uint64_t, MarkupKeywords.size()> MakeKeywordKeys()
+{
+    std::array<std::uint64_t, MarkupKeywords.size()> keys{};
+    for (size_t i = 0; i < MarkupKeywords.size(); ++i)
+        keys[i] = PackKeyword(MarkupKeywords[i]);
+    return keys;
+}
+
+constexpr std::array<std::uint64_t, MarkupKeywords.size()> KeywordKeys = MakeKeywordKeys();
+
+constexpr bool KeywordTableFits()
+{
+    for (QStringView keyword : MarkupKeywords) {
+        if (keyword.size() > LongestKeyword)
+            return false;
+        for (qsizetype i = 0; i < keyword.size(); ++i) {
+            if (keyword[i].unicode() < u'a' || keyword[i].unicode() > u'z')
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(KeywordTableFits(), "keywords must be lower-case a-z, at most LongestKeyword long");
+
+// A perfect hash of the keys: the top six bits of key * multiplier give
+// every keyword a slot of its own, so a look-up is one multiplication and one
+// comparison. The multiplier is searched for when compiling.
+constexpr int SlotBits = 6;
+
+constexpr bool SlotsAreDistinct(std::uint64_t multiplier)
+{
+    std::uint64_t used = 0;
+    for (std::uint64_t key : KeywordKeys) {
+        const std::uint64_t slot = std::uint64_t(1) << ((key * multiplier) >> (64 - SlotBits));
+        if (used & slot)
+            return false;
+        used |= slot;
+    }
+    return true;
+}
+
+constexpr std::uint64_t FindMultiplier()
+{
+    std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+    while (!SlotsAreDistinct(multiplier))
+        multiplier += 0x100000001B3u;
+    return multiplier;
+}
+
+constexpr std::uint64_t KeywordMultiplier = FindMultiplier();
+
+constexpr std::array<std::uint64_t, 1 << SlotBits> MakeKeywordSlots()
+{
+    std::array<std::uint64_t, 1 << SlotBits> table{}; // 0 is no word's key
+    for (std::uint64_t key : KeywordKeys)
+        table[(key * KeywordMultiplier) >> (64 - SlotBits)] = key;
+    return table;
+}
+
+constexpr std::array<std::uint64_t, 1 << SlotBits> KeywordSlots = MakeKeywordSlots();
+
+// Bit n of entry l - 'a' set when a keyword of n letters starts with l: most
+// English words of a page (and every word of a length no keyword has) are
+// turned away by one look-up, before any loop over their letters.
+constexpr std::array<std::uint16_t, 26> MakeKeywordStarts()
+{
+    std::array<std::uint16_t, 26> starts{};
+    for (QStringView keyword : MarkupKeywords)
+        starts[keyword[0].unicode() - u'a'] |= std::uint16_t(1u << keyword.size());
+    return starts;
+}
+
+constexpr std::array<std::uint16_t, 26> KeywordStarts = MakeKeywordStarts();
+
+} // namespace MarkupLexerDetail
+
 // True when word equals a table entry, ignoring the case of A-Z only; false
 // for the empty word.
-bool IsMarkupKeyword(QStringView word);
+inline bool IsMarkupKeyword(QStringView word)
+{
+    using namespace MarkupLexerDetail;
+    const qsizetype size = word.size();
+    if (size == 0 || size > LongestKeyword)
+        return false;
+    const char16_t *w = reinterpret_cast<const char16_t *>(word.data());
+    // Folding bit 5 may map a non-letter onto a-z here; the loop below checks.
+    const unsigned first = unsigned(w[0] | 0x20) - u'a';
+    if (first >= KeywordStarts.size() || !((KeywordStarts[first] >> size) & 1))
+        return false;
+    std::uint64_t key = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        // Folding A-Z only: setting bit 5 maps A-Z onto a-z and leaves a-z.
+        const unsigned letter = unsigned(w[i] | 0x20) - u'a';
+        if (letter > unsigned(u'z' - u'a') || (w[i] & ~0x20u) != u'A' + letter)
+            return false;
+        key = (key << LetterBits) | (letter + 1);
+    }
+    return KeywordSlots[(key * KeywordMultiplier) >> (64 - SlotBits)] == key;
+}
 
 // True when every character is 0-9; the empty word gives true.
-bool IsAllDigits(QStringView word);
+inline bool IsAllDigits(QStringView word)
+{
+    const char16_t *w = reinterpret_cast<const char16_t *>(word.data());
+    const char16_t *end = w + word.size();
+    for (; w != end; ++w) {
+        if (unsigned(*w - u'0') > 9u)
+            return false;
+    }
+    return true;
+}

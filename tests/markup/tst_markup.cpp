@@ -6,11 +6,50 @@
 #include "markup/MarkupLexer.h"
 #include "markup/ProfileInt.h"
 
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
 
 using Pairs = QList<QPair<QString, QString>>;
+
+namespace {
+
+// The delimiter set written out, independent of the lexer's tables.
+const QString ReferenceDelimiters = QStringLiteral(" !\"%'()*+,-./:;=?[\\]^`{}") + QChar(0x040E) + QChar(0x0401) +
+                                    QChar(0x0404) + QChar(0x00B7) + QChar(0x0454) + QChar(0x0457);
+
+// The runs of a line the slow, obvious way: a character at a time.
+Pairs ReferenceSplit(QStringView line)
+{
+    Pairs pairs;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        const qsizetype start = i;
+        while (i < line.size() && ReferenceDelimiters.contains(line[i]))
+            ++i;
+        const qsizetype wordStart = i;
+        while (i < line.size() && !ReferenceDelimiters.contains(line[i]))
+            ++i;
+        pairs.append({line.sliced(start, wordStart - start).toString(), line.sliced(wordStart, i - wordStart).toString()});
+    }
+    return pairs;
+}
+
+// Characters that meet at the edges of the fast paths' ranges: delimiters
+// and their neighbours in code order, Latin-1, the Cyrillic block's ends and
+// the letters beside Ё Є Ў є ї, codes that pack to 0x00 or 0xFF, surrogates.
+const QString EdgeAlphabet = QString::fromUtf16(
+    u"aZ09 ^:;<=>?@[\\]_`{|}~#$&\t!\"%'()*+,-./\u00B6\u00B7\u00B8\u00FF\u0100\u0400\u0401\u0402\u0403\u0404"
+    u"\u0405\u040D\u040E\u040F\u0410\u044F\u0450\u0451\u0453\u0454\u0455\u0456\u0457\u0458\u04B7\u04FF"
+    u"\u0500\u0601\u0704\u7FFF\u8000\u80B7\uFFFF\u2014") + QChar(0xD83D) + QChar(0xDE00) + QChar(0);
+
+QString Repeat(QStringView piece, qsizetype count)
+{
+    return piece.toString().repeated(count);
+}
+
+} // namespace
 
 class TestMarkup : public QObject
 {
@@ -21,6 +60,9 @@ private slots:
     void constructs();
     void splitLine_data();
     void splitLine();
+    void splitAgreesWithReference_data();
+    void splitAgreesWithReference();
+    void keywordAgreesWithReference();
     void keywords_data();
     void keywords();
     void allDigits_data();
@@ -109,6 +151,117 @@ void TestMarkup::splitLine()
     QStringView empty;
     const LeadingRuns none = SplitLeadingRuns(empty);
     QVERIFY(none.delimiters.isEmpty() && none.word.isEmpty());
+}
+
+void TestMarkup::splitAgreesWithReference_data()
+{
+    QTest::addColumn<QString>("line");
+    // Runs that end just before, at and just after the blocks the lexer
+    // classifies at once (16 characters) and its window (64).
+    for (qsizetype length : {15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129}) {
+        QTest::addRow("word of %lld", qlonglong(length)) << Repeat(u"ж", length);
+        QTest::addRow("blanks of %lld", qlonglong(length)) << Repeat(u" ", length);
+        QTest::addRow("word of %lld after a blank", qlonglong(length)) << u' ' + Repeat(u"w", length) + u'.';
+        QTest::addRow("blanks of %lld between words", qlonglong(length)) << u'a' + Repeat(u" ", length) + u'b';
+        QTest::addRow("caret at %lld", qlonglong(length)) << Repeat(u"x", length) + u'^' + Repeat(u"y", 70);
+    }
+    QTest::newRow("carets at the start and the end") << QStringLiteral("^^url^http://a.b^^");
+    QTest::newRow("single caret") << QStringLiteral("^");
+    QTest::newRow("single letter") << QStringLiteral("q");
+    QTest::newRow("surrogate pair inside a word") << QString::fromUtf8("a😀b c😀");
+    QTest::newRow("lone surrogates are word characters") << QString(QChar(0xD800)) + u' ' + QChar(0xDFFF);
+    QTest::newRow("Cyrillic delimiters at a block edge")
+        << Repeat(u"п", 15) + QChar(0x0401) + QChar(0x040E) + Repeat(u"р", 14) + QChar(0x0457) + QChar(0x0454);
+    QTest::newRow("Cyrillic neighbours of the delimiters") << QString::fromUtf16(u"\u0400\u0402\u040D\u040F\u0453\u0455\u0456\u0458");
+    QTest::newRow("codes packing to 0x00 and 0xFF") << QString::fromUtf16(u"\u8000\u80B7\uFFFF \u0100\u01B7\u7FFF");
+    QTest::newRow("middle dot and its neighbours") << QString::fromUtf16(u"\u00B6\u00B7\u00B8\u04B7");
+    QTest::newRow("NUL and tab are word characters") << QStringLiteral("a") + QChar(0) + QStringLiteral("b\tc");
+    // Random lines over the edge alphabet, weighted to make long runs of
+    // both kinds too; the same lines every run.
+    QRandomGenerator random(20240601);
+    for (int row = 0; row < 300; ++row) {
+        QString line;
+        const int length = int(random.bounded(300));
+        const bool runs = row % 2;
+        while (line.size() < length) {
+            const QChar c = EdgeAlphabet[random.bounded(int(EdgeAlphabet.size()))];
+            line += runs ? QString(int(random.bounded(1, 40)), c) : QString(c);
+        }
+        QTest::addRow("random %s line %d", runs ? "runs" : "character", row) << line.left(length);
+    }
+}
+
+void TestMarkup::splitAgreesWithReference()
+{
+    QFETCH(QString, line);
+    const Pairs expected = ReferenceSplit(line);
+
+    Pairs one;
+    QStringView rest(line);
+    while (!rest.isEmpty()) {
+        const LeadingRuns runs = SplitLeadingRuns(rest);
+        one.append({runs.delimiters.toString(), runs.word.toString()});
+    }
+    QCOMPARE(one, expected);
+
+    Pairs whole;
+    MarkupRunSplitter splitter(line);
+    qsizetype consumed = 0;
+    while (!splitter.AtEnd()) {
+        const LeadingRuns runs = splitter.Next();
+        whole.append({runs.delimiters.toString(), runs.word.toString()});
+        consumed += runs.delimiters.size() + runs.word.size();
+        QCOMPARE(splitter.Rest().data(), line.constData() + consumed);
+    }
+    QCOMPARE(whole, expected);
+    const LeadingRuns after = splitter.Next();
+    QVERIFY(after.delimiters.isEmpty() && after.word.isEmpty() && splitter.AtEnd());
+}
+
+void TestMarkup::keywordAgreesWithReference()
+{
+    // Table entries in random case, with a letter changed or added or cut,
+    // and the characters that fold onto a-z by bit 5 alone.
+    const QString folding = QStringLiteral("@[\\]^_`{|}~") + QChar(0x0141) + QChar(0x0161) + QChar(0x212A);
+    QRandomGenerator random(7);
+    auto reference = [](QStringView word) {
+        for (QStringView keyword : MarkupKeywords) {
+            if (word.size() != keyword.size())
+                continue;
+            bool same = true;
+            for (qsizetype i = 0; i < word.size() && same; ++i) {
+                const char16_t c = word[i].unicode();
+                same = c == keyword[i].unicode() || (c >= u'A' && c <= u'Z' && c + 32 == keyword[i].unicode());
+            }
+            if (same)
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        QString word = MarkupKeywords[random.bounded(int(MarkupKeywords.size()))].toString();
+        for (QChar &c : word) {
+            if (random.bounded(2))
+                c = c.toUpper();
+        }
+        switch (random.bounded(5)) {
+        case 0:
+            word[random.bounded(int(word.size()))] = QChar(u'a' + random.bounded(26));
+            break;
+        case 1:
+            word.insert(random.bounded(int(word.size()) + 1), QChar(u'a' + random.bounded(26)));
+            break;
+        case 2:
+            word.chop(1);
+            break;
+        case 3:
+            word[random.bounded(int(word.size()))] = folding[random.bounded(int(folding.size()))];
+            break;
+        default:
+            break;
+        }
+        QVERIFY2(IsMarkupKeyword(word) == reference(word), qPrintable(word));
+    }
 }
 
 void TestMarkup::keywords_data()
