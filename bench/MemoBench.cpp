@@ -47,7 +47,7 @@ const QString PageScenario = QStringLiteral("page");
 const QString LongLineScenario = QStringLiteral("longlines");
 const QString OneLineScenario = QStringLiteral("oneline");
 
-constexpr int PageLines = 200000;
+constexpr int PageLineCount = 200000;
 constexpr qsizetype LongLine = 200000;
 constexpr qsizetype HugeLine = 1000000;
 constexpr int NormalLinesAround = 3000;
@@ -541,8 +541,20 @@ void PrintSpellingTable(QTextStream &out, QMap<QString, Samples> &byVariant)
     }
 }
 
-int RunParent(int rounds, const QString &only, qsizetype largestLine)
+int RunParent(int rounds, QString only, qsizetype largestLine)
 {
+    // "checked" and "spelling": the 20 MB page with TMemo alone and with the
+    // markup check and preview, or the spelling, on; nothing else.
+    QStringList variants = {Plain, Memo, Highlighter, Checked};
+    bool runSpelling = true;
+    if (only == Checked || only == Spelling) {
+        variants = {Memo};
+        if (only == Checked)
+            variants.append(Checked);
+        runSpelling = only == Spelling;
+        only = PageScenario;
+    }
+    const bool comparisonOnly = variants.size() < 4;
     const bool runPage = only.isEmpty() || only == PageScenario;
     const bool runLongLines = only.isEmpty() || only == LongLineScenario;
     const bool runOneLine = only.isEmpty() || only == OneLineScenario;
@@ -552,8 +564,8 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
     const QString longFile = dir.filePath(QStringLiteral("longlines.utf16"));
     auto oneLineFile = [&dir](qsizetype size) { return dir.filePath(QStringLiteral("line%1.utf16").arg(size)); };
     if (runPage) {
-        const QString page = GeneratePage(PageLines);
-        out << "20 MB page: " << PageLines << " lines, " << page.size() << " characters\n";
+        const QString page = GeneratePage(PageLineCount);
+        out << "20 MB page: " << PageLineCount << " lines, " << page.size() << " characters\n";
         if (!WritePage(pageFile, page))
             return 1;
     }
@@ -578,7 +590,6 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
     QMap<QString, Samples> page;
     QMap<QString, Samples> longLines;
     std::array<QMap<QString, Samples>, OneLineSizes.size()> oneLine;
-    const QStringList variants = {Plain, Memo, Highlighter, Checked};
     for (int round = 0; round < rounds; ++round) {
         for (const QString &variant : variants) {
             if ((runPage && !RunChild(variant, PageScenario, pageFile, page[variant])) ||
@@ -593,13 +604,13 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
                     return 1;
             }
         }
-        if (runPage && !RunChild(Spelling, PageScenario, pageFile, page[Spelling]))
+        if (runPage && runSpelling && !RunChild(Spelling, PageScenario, pageFile, page[Spelling]))
             return 1;
         out << "round " << round + 1 << " done\n";
         out.flush();
     }
 
-    if (runPage) {
+    if (runPage && !comparisonOnly) {
         PrintTable(out, QStringLiteral("20 MB page, processor time"),
                    {{"load to first paint (ms)", "load", 1.1},
                     {"keystroke in the middle (ms)", "key_middle", 2.0},
@@ -616,6 +627,8 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
                     {"page down (ms)", "page_down_wall", 1.5},
                     {"jump to the end (ms)", "jump_end_wall", 1.5}},
                    page);
+    }
+    if (runPage && variants.contains(Checked)) {
         out << "\nTMemo with the markup check on and the page preview shown, against TMemo alone "
                "(goal: within 1.2x)\n";
         for (const char *key : {"key_middle", "key_middle_wall", "key_paused", "key_paused_wall", "key_end",
@@ -630,7 +643,10 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
         }
         out << "key_paused: a key every " << 450
             << " ms, so that the check and the preview run between and during the keys\n";
+    }
+    if (runPage && runSpelling)
         PrintSpellingTable(out, page);
+    if (runPage) {
         out << "TMemo's background count of wrapped lines after the load: "
             << Median(page[Memo][QStringLiteral("count_pass")]) << " ms processor, "
             << Median(page[Memo][QStringLiteral("count_pass_wall")]) << " ms wall, in slices of a few ms\n";
@@ -680,7 +696,11 @@ int main(int argc, char **argv)
         return child.Run(QString::fromLocal8Bit(argv[3]));
     }
     QCoreApplication app(argc, argv);
-    // bench_memo [rounds [page|longlines|oneline [largest line in MiB]]]
+    // bench_memo --page FILE: writes the 20 MB page, for running one child
+    // by hand (under a profiler: bench_memo --child VARIANT page FILE).
+    if (argc == 3 && qstrcmp(argv[1], "--page") == 0)
+        return WritePage(QString::fromLocal8Bit(argv[2]), GeneratePage(PageLineCount)) ? 0 : 1;
+    // bench_memo [rounds [page|longlines|oneline|checked|spelling [largest line in MiB]]]
     const int rounds = argc >= 2 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
     const qsizetype largestLine = argc >= 4 ? QString::fromLocal8Bit(argv[3]).toLongLong() * MiB : OneLineSizes.back();
     return RunParent(rounds, argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString(), largestLine);
