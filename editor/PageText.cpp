@@ -54,6 +54,7 @@ void TPageText::Rebuild()
     m_lineCount = 0;
     m_changed.clear();
     ReplaceLines(0, 0, m_document->blockCount());
+    MarkChanged(0, m_lineCount - 1);
 }
 
 // The document tells where its text changed (from, and how many characters
@@ -222,6 +223,7 @@ bool TPageText::MakeSnapshot(TPageSnapshot &snapshot)
     }
     size += std::max(0, m_lineCount - 1);
     if (m_lineCount != m_document->blockCount() || size != m_document->characterCount() - 1) {
+        snapshot = TPageSnapshot();
         const int before = m_lineCount;
         Rebuild();
         emit LinesReplaced(0, before, m_lineCount);
