@@ -2,11 +2,14 @@
 
 #include "editor/Memo.h"
 #include "editor/PageText.h"
+#include "platform/BackgroundWork.h"
 
 #include <QTextBlock>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -122,7 +125,8 @@ void TMarkupChecker::SnapshotTaken(const TPageSnapshot &snapshot)
     m_taking = false;
     m_restart = false;
     m_editedSinceRunning = {};
-    m_watcher.setFuture(QtConcurrent::run([snapshot, before = m_check, edited = m_edited] {
+    m_watcher.setFuture(QtConcurrent::run(BackgroundPool(), [snapshot, before = m_check, edited = m_edited] {
+        LowerThreadPriority();
         Result result;
         auto check = std::make_shared<const PageCheck>(snapshot.Text());
         result.changedLines = ChangedLines(before.get(), *check, edited);
@@ -191,7 +195,10 @@ void TMarkupChecker::Show(Result result, TEditedLines editedSince)
         if (!editedSince.IsEmpty())
             add(editedSince.first, editedSince.last);
     }
-    m_check = std::move(result.check);
+    // The old result (tens of thousands of messages on a large page) is
+    // freed on a worker, not between two keys.
+    BackgroundPool()->start(
+        [old = std::exchange(m_check, std::move(result.check)), compared = std::move(result.comparedTo)] {});
     m_edited = editedSince;
     std::sort(remark.begin(), remark.end());
     for (const auto &[first, last] : remark)

@@ -2,6 +2,7 @@
 
 #include "editor/Memo.h"
 #include "editor/PageText.h"
+#include "platform/BackgroundWork.h"
 #include "preview/PreviewGuard.h"
 
 #include <QShowEvent>
@@ -119,7 +120,10 @@ void TPagePreviewPane::Render()
         PreviewSettings settings;
         settings.siteAddress = m_siteAddress;
         settings.caret = m_memo->textCursor().position();
-        m_watcher.setFuture(QtConcurrent::run([snapshot, settings] { return RenderFitting(snapshot.Text(), settings); }));
+        m_watcher.setFuture(QtConcurrent::run(BackgroundPool(), [snapshot, settings] {
+            LowerThreadPriority();
+            return RenderFitting(snapshot.Text(), settings);
+        }));
     });
 }
 
