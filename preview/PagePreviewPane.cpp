@@ -115,8 +115,12 @@ void TPagePreviewPane::Render()
     // The text from the copy kept beside the memo: the window's thread does
     // not copy the whole page for every preview.
     TPageText::Of(m_memo->document())->Take(this, [this](const TPageSnapshot &snapshot) {
-        if (!m_memo || m_watcher.isRunning())
+        if (!m_memo)
             return;
+        if (m_watcher.isRunning()) {
+            m_again = true;
+            return;
+        }
         PreviewSettings settings;
         settings.siteAddress = m_siteAddress;
         settings.caret = m_memo->textCursor().position();
