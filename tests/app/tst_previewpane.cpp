@@ -153,11 +153,11 @@ void TestPreviewPane::samePageNotLoadedAgain()
 {
     Window w;
     w.form.Memo1->setPlainText(QStringLiteral("Привет ^br^ мир"));
+    w.form.Memo1->moveCursor(QTextCursor::End); // the caret's place is part of the page
     QVERIFY(w.ShowPreview());
     QWebEngineView *view = w.form.PreviewPane1->WebView();
     QSignalSpy started(view, &QWebEngineView::loadStarted);
     QSignalSpy updated(w.form.PreviewPane1, &TPagePreviewPane::Updated);
-    w.form.Memo1->moveCursor(QTextCursor::End);
     QTest::keyClick(w.form.Memo1, Qt::Key_X);
     QTest::keyClick(w.form.Memo1, Qt::Key_Backspace);
     QVERIFY(updated.wait(10000));
