@@ -84,6 +84,18 @@ double PeakMemoryMb()
 #endif
 }
 
+// Milliseconds the calling thread has spent ready to run but waiting for a
+// processor (Linux; 0 elsewhere).
+double WaitingForProcessorMs()
+{
+#if defined(Q_OS_LINUX)
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (stat.open(QIODevice::ReadOnly))
+        return stat.readAll().split(' ').value(1).toDouble() / 1e6;
+#endif
+    return 0;
+}
+
 // ---- The editors ----
 
 class MarkupHighlighter : public QSyntaxHighlighter
@@ -297,11 +309,15 @@ private:
     // meanwhile). For each key: the time from its moment to its repaint
     // (wall, waiting for a busy window included), and the window thread's
     // processor time for it; and the window thread's processor time over
-    // the whole run, per key.
+    // the whole run, per key; and how long of each key the window's thread
+    // was ready but waited for a processor (Linux), and how late the window
+    // took the key up (busy with something else, or the timer's own delay).
     void TypeAsAUser(const QString &name, int keys, int intervalMs)
     {
         std::vector<double> latency;
         std::vector<double> threadTimes;
+        std::vector<double> waits;
+        std::vector<double> late;
         QElapsedTimer clock;
         clock.start();
         const double sessionStart = ThreadProcessorMs();
@@ -313,9 +329,12 @@ private:
                                    &QEventLoop::quit);
                 wait.exec();
             }
+            late.push_back(double(clock.nsecsElapsed()) / 1e6 - double(due));
             const double threadStart = ThreadProcessorMs();
+            const double waitStart = WaitingForProcessorMs();
             Key(Qt::Key_X);
             threadTimes.push_back(ThreadProcessorMs() - threadStart);
+            waits.push_back(WaitingForProcessorMs() - waitStart);
             latency.push_back(double(clock.nsecsElapsed()) / 1e6 - double(due));
         }
         const double session = ThreadProcessorMs() - sessionStart;
@@ -323,6 +342,8 @@ private:
         Report(name + QStringLiteral("_wall"), Median(latency));
         Report(name + QStringLiteral("_worst_wall"), *std::max_element(latency.begin(), latency.end()));
         Report(name + QStringLiteral("_busy"), session / keys);
+        Report(name + QStringLiteral("_waiting_wall"), Median(waits));
+        Report(name + QStringLiteral("_late_wall"), Median(late));
     }
 
     void WaitForPaint(int before)
@@ -569,6 +590,8 @@ QList<Row> KeystrokeRows(double goal)
             {"typed keys: window thread per key (ms)", "key_paused_thread", goal},
             {"typed keys: slowest key to repaint, wall (ms)", "key_paused_worst_wall", 0},
             {"typed keys: window thread per 450 ms (ms)", "key_paused_busy", 0},
+            {"typed keys: window thread waiting for a core (ms)", "key_paused_waiting_wall", 0},
+            {"typed keys: key's moment to the window taking it (ms)", "key_paused_late_wall", 0},
             {"keystroke in the middle, whole process (ms)", "key_middle", 0},
             {"keystroke at the end, whole process (ms)", "key_end", 0}};
 }
