@@ -231,6 +231,10 @@ void TestMarkupCheck::changedLinesBetweenChecks()
 void TestMarkupCheck::recheckRemarksOnlyChangedLines()
 {
     Window w;
+    // The spelling marks every block again when its dictionaries have
+    // loaded (at a moment of its own): off, so that only the checker marks.
+    if (w.form.spelling1->isChecked())
+        w.form.spelling1->trigger();
     QStringList lines(200, QStringLiteral("plain text"));
     lines[0] = QStringLiteral("^jpg12a^Cat^");
     lines[100] = QStringLiteral("^jpg34b^Dog^");
