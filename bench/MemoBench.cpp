@@ -11,6 +11,7 @@
 #include "editor/Memo.h"
 #include "preview/PagePreviewPane.h"
 #include "editor/SpellMarker.h"
+#include "platform/ThreadTime.h"
 #include "spell/SpellChecker.h"
 #include "preview/WebEngineStart.h"
 
@@ -48,7 +49,7 @@ const QString PageScenario = QStringLiteral("page");
 const QString LongLineScenario = QStringLiteral("longlines");
 const QString OneLineScenario = QStringLiteral("oneline");
 
-constexpr int PageLines = 200000;
+constexpr int PageLineCount = 200000;
 constexpr qsizetype LongLine = 200000;
 constexpr qsizetype HugeLine = 1000000;
 constexpr int NormalLinesAround = 3000;
@@ -82,6 +83,18 @@ double PeakMemoryMb()
 #else
     return 0;
 #endif
+}
+
+// Milliseconds the calling thread has spent ready to run but waiting for a
+// processor (Linux; 0 elsewhere).
+double WaitingForProcessorMs()
+{
+#if defined(Q_OS_LINUX)
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (stat.open(QIODevice::ReadOnly))
+        return stat.readAll().split(' ').value(1).toDouble() / 1e6;
+#endif
+    return 0;
 }
 
 // ---- The editors ----
@@ -273,17 +286,65 @@ private:
     template <typename Work> void MeasureEach(const QString &name, int count, Work work)
     {
         std::vector<double> cpu;
+        std::vector<double> threadTimes;
         std::vector<double> wallTimes;
         for (int i = 0; i < count; ++i) {
             QElapsedTimer wall;
             const double start = ProcessorMs();
+            const double threadStart = ThreadProcessorMs();
             wall.start();
             work();
             cpu.push_back(ProcessorMs() - start);
+            threadTimes.push_back(ThreadProcessorMs() - threadStart);
             wallTimes.push_back(double(wall.nsecsElapsed()) / 1e6);
         }
         Report(name, Median(cpu));
+        Report(name + QStringLiteral("_thread"), Median(threadTimes));
         Report(name + QStringLiteral("_wall"), Median(wallTimes));
+    }
+
+    // Keys typed as a user types them: one every intervalMs by the clock,
+    // whatever the window is doing, with the program running freely in
+    // between (the check, the preview and the spelling's timers fire, and
+    // any work they do on the window's thread delays a key that comes
+    // meanwhile). For each key: the time from its moment to its repaint
+    // (wall, waiting for a busy window included), and the window thread's
+    // processor time for it; and the window thread's processor time over
+    // the whole run, per key; and how long of each key the window's thread
+    // was ready but waited for a processor (Linux), and how late the window
+    // took the key up (busy with something else, or the timer's own delay).
+    void TypeAsAUser(const QString &name, int keys, int intervalMs)
+    {
+        std::vector<double> latency;
+        std::vector<double> threadTimes;
+        std::vector<double> waits;
+        std::vector<double> late;
+        QElapsedTimer clock;
+        clock.start();
+        const double sessionStart = ThreadProcessorMs();
+        for (int i = 1; i <= keys; ++i) {
+            const qint64 due = qint64(i) * intervalMs;
+            if (clock.elapsed() < due) {
+                QEventLoop wait;
+                QTimer::singleShot(std::chrono::milliseconds(due - clock.elapsed()), Qt::PreciseTimer, &wait,
+                                   &QEventLoop::quit);
+                wait.exec();
+            }
+            late.push_back(double(clock.nsecsElapsed()) / 1e6 - double(due));
+            const double threadStart = ThreadProcessorMs();
+            const double waitStart = WaitingForProcessorMs();
+            Key(Qt::Key_X);
+            threadTimes.push_back(ThreadProcessorMs() - threadStart);
+            waits.push_back(WaitingForProcessorMs() - waitStart);
+            latency.push_back(double(clock.nsecsElapsed()) / 1e6 - double(due));
+        }
+        const double session = ThreadProcessorMs() - sessionStart;
+        Report(name + QStringLiteral("_thread"), Median(threadTimes));
+        Report(name + QStringLiteral("_wall"), Median(latency));
+        Report(name + QStringLiteral("_worst_wall"), *std::max_element(latency.begin(), latency.end()));
+        Report(name + QStringLiteral("_busy"), session / keys);
+        Report(name + QStringLiteral("_waiting_wall"), Median(waits));
+        Report(name + QStringLiteral("_late_wall"), Median(late));
     }
 
     void WaitForPaint(int before)
@@ -324,7 +385,7 @@ private:
     void RunPage()
     {
         constexpr int Keys = 40;
-        constexpr int PausedKeys = 12;
+        constexpr int PausedKeys = 20;
         constexpr int KeyPauseMs = 450;
         constexpr int Pages = 30;
         constexpr int Jumps = 5;
@@ -332,26 +393,10 @@ private:
 
         PlaceCaret(blocks / 2, 0.5);
         MeasureEach(QStringLiteral("key_middle"), Keys, [&] { Key(Qt::Key_X); });
-        // Keystrokes with pauses long enough for the check and the preview
-        // to start between them, so that they run while the next key comes.
-        {
-            std::vector<double> cpu;
-            std::vector<double> wallTimes;
-            for (int i = 0; i < PausedKeys; ++i) {
-                QElapsedTimer wall;
-                const double start = ProcessorMs();
-                wall.start();
-                Key(Qt::Key_X);
-                cpu.push_back(ProcessorMs() - start);
-                wallTimes.push_back(double(wall.nsecsElapsed()) / 1e6);
-                QElapsedTimer pause;
-                pause.start();
-                while (pause.elapsed() < KeyPauseMs)
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            }
-            Report(QStringLiteral("key_paused"), Median(cpu));
-            Report(QStringLiteral("key_paused_wall"), Median(wallTimes));
-        }
+        // Keystrokes with pauses long enough for the check (300 ms after the
+        // last edit), the preview (250 ms) and the spelling's pause to run
+        // between and during them.
+        TypeAsAUser(QStringLiteral("key_paused"), PausedKeys, KeyPauseMs);
         MeasureEach(QStringLiteral("page_down"), Pages, [&] { Key(Qt::Key_PageDown); });
 
         Key(Qt::Key_End, Qt::ControlModifier);
@@ -511,20 +556,13 @@ void PrintTable(QTextStream &out, const QString &title, const QList<Row> &rows, 
     }
 }
 
-// TMemo with the spelling check on against TMemo with it off.
-void PrintSpellingTable(QTextStream &out, QMap<QString, Samples> &byVariant)
+// TMemo with a feature on against TMemo alone, row by row.
+void PrintComparison(QTextStream &out, const QString &title, const QString &variant, const QList<Row> &rows,
+                     QMap<QString, Samples> &byVariant)
 {
-    const QList<Row> rows = {{"keystroke in the middle (ms)", "key_middle", 1.2},
-                             {"keystroke at the end (ms)", "key_end", 1.2},
-                             {"page down (ms)", "page_down", 1.3},
-                             {"jump to the end (ms)", "jump_end", 1.3},
-                             {"keystroke in the middle, wall (ms)", "key_middle_wall", 1.2},
-                             {"page down, wall (ms)", "page_down_wall", 1.3},
-                             {"jump to the end, wall (ms)", "jump_end_wall", 1.3},
-                             {"peak memory, whole process (MB)", "peak_mb", 0}};
-    out << "\n20 MB page, spelling on against off (TMemo both)\n";
+    out << "\n" << title << "\n";
     out << QStringLiteral("%1 %2 %3 %4 %5\n")
-               .arg(QStringLiteral("measure"), -38)
+               .arg(QStringLiteral("measure"), -50)
                .arg(QStringLiteral("off"), 10)
                .arg(QStringLiteral("on"), 10)
                .arg(QStringLiteral("ratio"), 7)
@@ -532,9 +570,9 @@ void PrintSpellingTable(QTextStream &out, QMap<QString, Samples> &byVariant)
     for (const Row &row : rows) {
         const QString key = QString::fromLatin1(row.key);
         const double off = Median(byVariant[Memo][key]);
-        const double on = Median(byVariant[Spelling][key]);
+        const double on = Median(byVariant[variant][key]);
         out << QStringLiteral("%1 %2 %3 %4 %5\n")
-                   .arg(QString::fromLatin1(row.label), -38)
+                   .arg(QString::fromLatin1(row.label), -50)
                    .arg(off, 10, 'f', 2)
                    .arg(on, 10, 'f', 2)
                    .arg(off > 0 ? QString::number(on / off, 'f', 2) + u'x' : QStringLiteral("-"), 7)
@@ -542,8 +580,37 @@ void PrintSpellingTable(QTextStream &out, QMap<QString, Samples> &byVariant)
     }
 }
 
-int RunParent(int rounds, const QString &only, qsizetype largestLine)
+// The keystroke rows both comparisons share.
+QList<Row> KeystrokeRows(double goal)
 {
+    return {{"keystroke in the middle, window thread (ms)", "key_middle_thread", goal},
+            {"keystroke in the middle, wall (ms)", "key_middle_wall", goal},
+            {"keystroke at the end, window thread (ms)", "key_end_thread", goal},
+            {"keystroke at the end, wall (ms)", "key_end_wall", goal},
+            {"typed keys: key to repaint, wall (ms)", "key_paused_wall", goal},
+            {"typed keys: window thread per key (ms)", "key_paused_thread", goal},
+            {"typed keys: slowest key to repaint, wall (ms)", "key_paused_worst_wall", 0},
+            {"typed keys: window thread per 450 ms (ms)", "key_paused_busy", 0},
+            {"typed keys: window thread waiting for a core (ms)", "key_paused_waiting_wall", 0},
+            {"typed keys: key's moment to the window taking it (ms)", "key_paused_late_wall", 0},
+            {"keystroke in the middle, whole process (ms)", "key_middle", 0},
+            {"keystroke at the end, whole process (ms)", "key_end", 0}};
+}
+
+int RunParent(int rounds, QString only, qsizetype largestLine)
+{
+    // "checked" and "spelling": the 20 MB page with TMemo alone and with the
+    // markup check and preview, or the spelling, on; nothing else.
+    QStringList variants = {Plain, Memo, Highlighter, Checked};
+    bool runSpelling = true;
+    if (only == Checked || only == Spelling) {
+        variants = {Memo};
+        if (only == Checked)
+            variants.append(Checked);
+        runSpelling = only == Spelling;
+        only = PageScenario;
+    }
+    const bool comparisonOnly = variants.size() < 4;
     const bool runPage = only.isEmpty() || only == PageScenario;
     const bool runLongLines = only.isEmpty() || only == LongLineScenario;
     const bool runOneLine = only.isEmpty() || only == OneLineScenario;
@@ -553,8 +620,8 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
     const QString longFile = dir.filePath(QStringLiteral("longlines.utf16"));
     auto oneLineFile = [&dir](qsizetype size) { return dir.filePath(QStringLiteral("line%1.utf16").arg(size)); };
     if (runPage) {
-        const QString page = GeneratePage(PageLines);
-        out << "20 MB page: " << PageLines << " lines, " << page.size() << " characters\n";
+        const QString page = GeneratePage(PageLineCount);
+        out << "20 MB page: " << PageLineCount << " lines, " << page.size() << " characters\n";
         if (!WritePage(pageFile, page))
             return 1;
     }
@@ -579,7 +646,6 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
     QMap<QString, Samples> page;
     QMap<QString, Samples> longLines;
     std::array<QMap<QString, Samples>, OneLineSizes.size()> oneLine;
-    const QStringList variants = {Plain, Memo, Highlighter, Checked};
     for (int round = 0; round < rounds; ++round) {
         for (const QString &variant : variants) {
             if ((runPage && !RunChild(variant, PageScenario, pageFile, page[variant])) ||
@@ -594,13 +660,13 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
                     return 1;
             }
         }
-        if (runPage && !RunChild(Spelling, PageScenario, pageFile, page[Spelling]))
+        if (runPage && runSpelling && !RunChild(Spelling, PageScenario, pageFile, page[Spelling]))
             return 1;
         out << "round " << round + 1 << " done\n";
         out.flush();
     }
 
-    if (runPage) {
+    if (runPage && !comparisonOnly) {
         PrintTable(out, QStringLiteral("20 MB page, processor time"),
                    {{"load to first paint (ms)", "load", 1.1},
                     {"keystroke in the middle (ms)", "key_middle", 2.0},
@@ -617,21 +683,33 @@ int RunParent(int rounds, const QString &only, qsizetype largestLine)
                     {"page down (ms)", "page_down_wall", 1.5},
                     {"jump to the end (ms)", "jump_end_wall", 1.5}},
                    page);
-        out << "\nTMemo with the markup check on and the page preview shown, against TMemo alone "
-               "(goal: within 1.2x)\n";
-        for (const char *key : {"key_middle", "key_middle_wall", "key_paused", "key_paused_wall", "key_end",
-                                "key_end_wall", "load", "peak_mb"}) {
-            const double alone = Median(page[Memo][QString::fromLatin1(key)]);
-            const double both = Median(page[Checked][QString::fromLatin1(key)]);
-            out << QStringLiteral("%1 %2 %3 %4x\n")
-                       .arg(QString::fromLatin1(key), -18)
-                       .arg(alone, 10, 'f', 2)
-                       .arg(both, 10, 'f', 2)
-                       .arg(alone > 0 ? both / alone : 0.0, 6, 'f', 2);
-        }
-        out << "key_paused: a key every " << 450
-            << " ms, so that the check and the preview run between and during the keys\n";
-        PrintSpellingTable(out, page);
+    }
+    if (runPage && variants.contains(Checked)) {
+        QList<Row> rows = KeystrokeRows(1.2);
+        rows.append({{"load to first paint (ms)", "load", 0}, {"peak memory, whole process (MB)", "peak_mb", 0}});
+        PrintComparison(out,
+                        QStringLiteral("20 MB page, TMemo with the markup check on and the page preview shown "
+                                       "(on) against TMemo alone (off)"),
+                        Checked, rows, page);
+    }
+    if (runPage && runSpelling) {
+        QList<Row> rows = KeystrokeRows(1.2);
+        rows.append({{"page down, window thread (ms)", "page_down_thread", 1.3},
+                     {"page down, wall (ms)", "page_down_wall", 1.3},
+                     {"jump to the end, window thread (ms)", "jump_end_thread", 1.3},
+                     {"jump to the end, wall (ms)", "jump_end_wall", 1.3},
+                     {"page down, whole process (ms)", "page_down", 0},
+                     {"jump to the end, whole process (ms)", "jump_end", 0},
+                     {"peak memory, whole process (MB)", "peak_mb", 0}});
+        PrintComparison(out, QStringLiteral("20 MB page, TMemo with the spelling check on against off"), Spelling,
+                        rows, page);
+    }
+    if (runPage) {
+        out << "Typed keys: a key every 450 ms by the clock, the program running freely in between; "
+               "\"window thread\" is the processor time of the window's thread alone (the workers' is in "
+               "\"whole process\")\n";
+    }
+    if (runPage) {
         out << "TMemo's background count of wrapped lines after the load: "
             << Median(page[Memo][QStringLiteral("count_pass")]) << " ms processor, "
             << Median(page[Memo][QStringLiteral("count_pass_wall")]) << " ms wall, in slices of a few ms\n";
@@ -681,7 +759,11 @@ int main(int argc, char **argv)
         return child.Run(QString::fromLocal8Bit(argv[3]));
     }
     QCoreApplication app(argc, argv);
-    // bench_memo [rounds [page|longlines|oneline [largest line in MiB]]]
+    // bench_memo --page FILE: writes the 20 MB page, for running one child
+    // by hand (under a profiler: bench_memo --child VARIANT page FILE).
+    if (argc == 3 && qstrcmp(argv[1], "--page") == 0)
+        return WritePage(QString::fromLocal8Bit(argv[2]), GeneratePage(PageLineCount)) ? 0 : 1;
+    // bench_memo [rounds [page|longlines|oneline|checked|spelling [largest line in MiB]]]
     const int rounds = argc >= 2 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
     const qsizetype largestLine = argc >= 4 ? QString::fromLocal8Bit(argv[3]).toLongLong() * MiB : OneLineSizes.back();
     return RunParent(rounds, argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString(), largestLine);

@@ -140,7 +140,11 @@ void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direct
     }
     if (m_marks)
         m_marks(block, part, ranges);
-    block.layout()->setFormats(ranges);
+    // Setting formats discards the block's lines: a block whose colours and
+    // marks came out as they were (marked again after a check that changed
+    // nothing on it) keeps them and is neither laid out nor shaped again.
+    if (block.layout()->lineCount() == 0 || block.layout()->formats() != ranges)
+        block.layout()->setFormats(ranges);
     // A block about to be shown keeps the glyphs its layout shapes, so that
     // drawing it does not shape it all over again (more colour runs mean more
     // pieces to shape, and on a long block every redraw splits the text into

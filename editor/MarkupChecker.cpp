@@ -1,42 +1,57 @@
 #include "editor/MarkupChecker.h"
 
 #include "editor/Memo.h"
+#include "editor/PageText.h"
+#include "platform/BackgroundWork.h"
 
 #include <QTextBlock>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
-// The plain text with "\n" between blocks: positions are the document's.
-QString Snapshot(const QTextDocument *document)
-{
-    return document->toPlainText();
-}
-
 const QColor ProblemColor = QColor(255, 0, 0);
 
-// Where two checks' problems first differ, as a page position; -1 when
-// they are the same.
-qsizetype FirstDifference(const PageCheck *a, const PageCheck *b)
+bool SameMarks(const PageCheck &a, const QList<LineProblem> &x, const PageCheck *b, const QList<LineProblem> &y)
 {
-    const QList<MarkupProblem> none;
-    const QList<MarkupProblem> &x = a ? a->Problems() : none;
-    const QList<MarkupProblem> &y = b ? b->Problems() : none;
-    const qsizetype common = std::min(x.size(), y.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        if (x[i].span != y[i].span || x[i].message != y[i].message)
-            return std::min(x[i].span.start, y[i].span.start);
+    if (x.size() != y.size())
+        return false;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        if (x[i].column != y[i].column || x[i].length != y[i].length ||
+            a.Problems()[x[i].index].message != b->Problems()[y[i].index].message)
+            return false;
     }
-    if (x.size() > common)
-        return x[common].span.start;
-    if (y.size() > common)
-        return y[common].span.start;
-    return -1;
+    return true;
 }
 
 } // namespace
+
+int TEditedLines::Now(int line) const
+{
+    if (IsEmpty() || line < first)
+        return line;
+    return line > last - shift ? line + shift : -1;
+}
+
+void TEditedLines::Replace(int line, int removed, int added)
+{
+    const int delta = added - removed;
+    if (IsEmpty()) {
+        first = line;
+        last = line + std::max(added, 1) - 1;
+        shift = delta;
+        return;
+    }
+    // Lines between an earlier edit and this one join the range: one shift
+    // cannot say where both sides of them went.
+    const int removedLast = line + removed - 1;
+    last = last > removedLast ? last + delta : line + std::max(added, 1) - 1;
+    first = std::min(first, line);
+    shift += delta;
+}
 
 TMarkupChecker::TMarkupChecker(TMemo *memo, QObject *parent) : QObject(parent), m_memo(memo)
 {
@@ -44,8 +59,7 @@ TMarkupChecker::TMarkupChecker(TMemo *memo, QObject *parent) : QObject(parent), 
     m_timer.setInterval(DelayMs);
     connect(&m_timer, &QTimer::timeout, this, &TMarkupChecker::Start);
     connect(&m_watcher, &QFutureWatcherBase::finished, this, &TMarkupChecker::Finished);
-    connect(memo->document(), &QTextDocument::contentsChange, this,
-            [this](int from, int, int) { DocumentChanged(from); });
+    connect(TPageText::Of(memo->document()), &TPageText::LinesReplaced, this, &TMarkupChecker::LinesReplaced);
 }
 
 TMarkupChecker::~TMarkupChecker()
@@ -66,20 +80,25 @@ void TMarkupChecker::SetEnabled(bool enabled)
     } else {
         m_timer.stop();
         m_restart = false;
+        m_taking = false; // its snapshot, when it comes, is not used
         m_check.reset();
-        m_changedFrom = -1;
+        m_edited = {};
         m_memo->RemoveMarker(this);
     }
 }
 
-void TMarkupChecker::DocumentChanged(int from)
+bool TMarkupChecker::UpToDate() const
 {
-    // Only notes: the typing path stays as cheap as without the checker.
-    if (m_check && (m_changedFrom < 0 || from < m_changedFrom))
-        m_changedFrom = from;
+    return m_check && m_edited.IsEmpty() && !m_taking && !m_timer.isActive() && !m_watcher.isRunning();
+}
+
+// Only notes: the typing path stays as cheap as without the checker.
+void TMarkupChecker::LinesReplaced(int first, int removed, int added)
+{
+    m_edited.Replace(first, removed, added);
     if (m_watcher.isRunning()) {
         m_restart = true;
-        m_runningFrom = m_runningFrom < 0 ? from : std::min(m_runningFrom, from);
+        m_editedSinceRunning.Replace(first, removed, added);
     }
     if (m_enabled)
         m_timer.start();
@@ -94,16 +113,32 @@ void TMarkupChecker::Start()
         m_restart = true; // one check at a time; the newest text is checked next
         return;
     }
+    // The snapshot holds every edit made until it is taken.
+    m_taking = true;
+    TPageText::Of(m_memo->document())->Take(this, [this](const TPageSnapshot &snapshot) { SnapshotTaken(snapshot); });
+}
+
+void TMarkupChecker::SnapshotTaken(const TPageSnapshot &snapshot)
+{
+    if (!m_taking || !m_enabled)
+        return;
+    m_taking = false;
     m_restart = false;
-    m_runningFrom = -1;
-    m_watcher.setFuture(QtConcurrent::run([text = Snapshot(m_memo->document())] {
-        return std::shared_ptr<const PageCheck>(std::make_shared<PageCheck>(text));
+    m_editedSinceRunning = {};
+    m_watcher.setFuture(QtConcurrent::run(BackgroundPool(), [snapshot, before = m_check, edited = m_edited] {
+        LowerThreadPriority();
+        Result result;
+        auto check = std::make_shared<const PageCheck>(snapshot.Text());
+        result.changedLines = ChangedLines(before.get(), *check, edited);
+        result.check = std::move(check);
+        result.comparedTo = before;
+        return result;
     }));
 }
 
 void TMarkupChecker::Finished()
 {
-    std::shared_ptr<const PageCheck> check = m_watcher.result();
+    Result result = m_watcher.result();
     if (!m_enabled || !m_memo)
         return;
     if (m_restart) {
@@ -111,29 +146,63 @@ void TMarkupChecker::Finished()
         // this one is shown only when there is none to show yet, so that a
         // page typed on without pause still gets its underlines.
         if (!m_check)
-            Show(std::move(check), m_runningFrom);
+            Show(std::move(result), m_editedSinceRunning);
         if (!m_timer.isActive())
             Start();
         return;
     }
-    Show(std::move(check), -1);
+    Show(std::move(result), {});
 }
 
-void TMarkupChecker::Show(std::shared_ptr<const PageCheck> check, int changedFrom)
+std::vector<int> TMarkupChecker::ChangedLines(const PageCheck *before, const PageCheck &now, TEditedLines edited)
 {
-    // Blocks whose marks may change: from the first edit the old result did
-    // not know of, or from the first problem that differs, to the end.
-    qsizetype from = FirstDifference(m_check.get(), check.get());
-    if (m_changedFrom >= 0)
-        from = from < 0 ? m_changedFrom : std::min<qsizetype>(from, m_changedFrom);
-    m_check = std::move(check);
-    m_changedFrom = changedFrom;
-    if (from >= 0) {
-        const QTextDocument *document = m_memo->document();
-        const int first =
-            document->findBlock(int(std::min<qsizetype>(from, document->characterCount() - 1))).blockNumber();
-        m_memo->RemarkBlocks(std::max(first, 0), document->blockCount() - 1);
+    std::vector<int> changed;
+    const QList<LineProblem> none;
+    const int lines = now.Lines().LineCount();
+    for (int line = 0; line < lines; ++line) {
+        if (edited.Contains(line))
+            continue;
+        const QList<LineProblem> found = now.ProblemsOnLine(line);
+        const QList<LineProblem> had = before ? before->ProblemsOnLine(edited.Before(line)) : none;
+        if (!SameMarks(now, found, before, had))
+            changed.push_back(line);
     }
+    return changed;
+}
+
+// Only lines whose marks change are coloured again: the lines edited since
+// the shown result, and those where the new result differs from it.
+void TMarkupChecker::Show(Result result, TEditedLines editedSince)
+{
+    const QTextDocument *document = m_memo->document();
+    const int lineCount = document->blockCount();
+    std::vector<std::pair<int, int>> remark;
+    auto add = [&remark](int first, int last) {
+        if (!remark.empty() && first <= remark.back().second + 1)
+            remark.back().second = std::max(remark.back().second, last);
+        else
+            remark.push_back({first, last});
+    };
+    if (result.comparedTo != m_check) {
+        add(0, lineCount - 1); // compared with a result no longer shown
+    } else {
+        if (!m_edited.IsEmpty())
+            add(m_edited.first, m_edited.last);
+        for (int line : result.changedLines) {
+            if (const int now = editedSince.Now(line); now >= 0)
+                add(now, now);
+        }
+        if (!editedSince.IsEmpty())
+            add(editedSince.first, editedSince.last);
+    }
+    // The old result (tens of thousands of messages on a large page) is
+    // freed on a worker, not between two keys.
+    BackgroundPool()->start(
+        [old = std::exchange(m_check, std::move(result.check)), compared = std::move(result.comparedTo)] {});
+    m_edited = editedSince;
+    std::sort(remark.begin(), remark.end());
+    for (const auto &[first, last] : remark)
+        m_memo->RemarkBlocks(first, last);
     emit Checked();
 }
 
@@ -141,24 +210,25 @@ std::shared_ptr<const PageCheck> TMarkupChecker::CurrentCheck()
 {
     if (UpToDate())
         return m_check;
-    return std::make_shared<const PageCheck>(Snapshot(m_memo->document()));
+    return std::make_shared<const PageCheck>(TPageText::Of(m_memo->document())->TakeNow().Text());
 }
 
 QList<TMemoMark> TMarkupChecker::Marks(const QTextBlock &block, int from, int to) const
 {
+    static const QTextCharFormat problemFormat = WavyUnderline(ProblemColor);
     QList<TMemoMark> marks;
-    if (!m_check)
-        return marks;
-    // A block the result does not know as it stands gets none.
-    if (m_changedFrom >= 0 && block.position() + block.length() > m_changedFrom)
+    const int line = block.blockNumber();
+    // A line edited since the result's snapshot gets none; the others get
+    // theirs from where the line was then.
+    if (!m_check || m_edited.Contains(line))
         return marks;
     const QList<MarkupProblem> &problems = m_check->Problems();
-    for (const LineProblem &piece : m_check->ProblemsOnLine(block.blockNumber())) {
+    for (const LineProblem &piece : m_check->ProblemsOnLine(m_edited.Before(line))) {
         if (piece.column >= to || piece.column + piece.length <= from)
             continue;
         const MarkupProblem &problem = problems[piece.index];
-        marks.append({int(piece.column), int(std::max<qsizetype>(piece.length, 1)), WavyUnderline(ProblemColor),
-                      problem.message});
+        marks.append(
+            {int(piece.column), int(std::max<qsizetype>(piece.length, 1)), problemFormat, problem.message});
     }
     return marks;
 }

@@ -1,8 +1,8 @@
 // TMarkupChecker: the page markup checked as the user types. Each pause in
-// typing starts a check of a snapshot of the page in a worker thread; its
-// problems are underlined in the memo (red wavy line, message in the tool
-// tip). A result that a later edit has made stale is dropped when a newer
-// check is due; the typing path only notes where the page changed.
+// typing starts a check of a snapshot of the page (TPageText) in a worker
+// thread; its problems are underlined in the memo (red wavy line, message in
+// the tool tip). A result that a later edit has made stale is dropped when a
+// newer check is due; the typing path only notes which lines changed.
 #pragma once
 
 #include "editor/MemoMarks.h"
@@ -14,8 +14,29 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 class TMemo;
+class TPageSnapshot;
+
+// The lines edited since some moment, as one range of the lines as they are
+// now: lines before it are where they were, lines after it have moved by
+// shift. Empty when nothing was edited.
+struct TEditedLines
+{
+    int first = -1;
+    int last = -1;
+    int shift = 0;
+
+    bool IsEmpty() const { return first < 0; }
+    bool Contains(int line) const { return !IsEmpty() && line >= first && line <= last; }
+    // Where a line outside the range was at that moment.
+    int Before(int line) const { return IsEmpty() || line < first ? line : line - shift; }
+    // Where a line of that moment is now, -1 inside the range.
+    int Now(int line) const;
+    // Lines first.. (removed of them) are now added lines.
+    void Replace(int line, int removed, int added);
+};
 
 class TMarkupChecker : public QObject, public TMemoMarker
 {
@@ -36,28 +57,44 @@ public:
     // has changed since its snapshot, else a check made here and now.
     std::shared_ptr<const PageCheck> CurrentCheck();
     // True when the last result is of the page as it stands.
-    bool UpToDate() const { return m_check && m_changedFrom < 0 && !m_timer.isActive() && !m_watcher.isRunning(); }
+    bool UpToDate() const;
 
     QList<TMemoMark> Marks(const QTextBlock &block, int from, int to) const override;
+
+    // What a check found and which of its lines have marks that differ from
+    // those of the check before it.
+    struct Result
+    {
+        std::shared_ptr<const PageCheck> check;
+        std::vector<int> changedLines; // lines of the checked text, outside the edited range
+        std::shared_ptr<const PageCheck> comparedTo;
+    };
+    // Lines of now (a check of the page as it is now) whose marks differ from
+    // those of before (of the page before edited; null: no marks), lines in
+    // the edited range left out.
+    static std::vector<int> ChangedLines(const PageCheck *before, const PageCheck &now, TEditedLines edited);
 
 signals:
     // A check's result is shown.
     void Checked();
 
 private:
-    void DocumentChanged(int from);
+    void LinesReplaced(int first, int removed, int added);
     void Start();
+    void SnapshotTaken(const TPageSnapshot &snapshot);
     void Finished();
-    void Show(std::shared_ptr<const PageCheck> check, int changedFrom);
+    void Show(Result result, TEditedLines editedSince);
 
     QPointer<TMemo> m_memo; // may go first
     bool m_enabled = false;
+    bool m_taking = false; // a snapshot for the next check is being taken
     QTimer m_timer;
-    QFutureWatcher<std::shared_ptr<const PageCheck>> m_watcher;
+    QFutureWatcher<Result> m_watcher;
     bool m_restart = false; // an edit came while a check was running
-    int m_runningFrom = -1; // edits since the running check's snapshot
     std::shared_ptr<const PageCheck> m_check;
-    // The first page position edited since the shown check's snapshot, -1
-    // for none: blocks from there on get no marks until the next result.
-    int m_changedFrom = -1;
+    // Edits since the shown check's snapshot: the lines they touched get no
+    // marks until the next result, the others keep theirs, moved.
+    TEditedLines m_edited;
+    // Edits since the running check's snapshot.
+    TEditedLines m_editedSinceRunning;
 };

@@ -164,12 +164,15 @@ QList<TMemoMark> TSpellMarker::Marks(const QTextBlock &block, int from, int to) 
         typing = m_typingAt - block.position();
     const bool typingHere = typing >= 0 && typing <= text.size();
 
+    // One format for every mark: a copy shares it, and equal formats let the
+    // layout compare a block's new ranges with those it has.
+    static const QTextCharFormat misspeltFormat = WavyUnderline(MisspeltColour);
     QList<TMemoMark> marks;
     for (const SpellWord &word : misspelt) {
         if (typingHere && typing >= word.position && typing <= word.position + word.length)
             continue;
         const QString spelling = text.mid(word.position, word.length);
-        marks.append({int(word.position), int(word.length), WavyUnderline(MisspeltColour),
+        marks.append({int(word.position), int(word.length), misspeltFormat,
                       QStringLiteral("Слова «%1» нет в словаре").arg(spelling)});
     }
 

@@ -1,6 +1,8 @@
 #include "preview/PagePreviewPane.h"
 
 #include "editor/Memo.h"
+#include "editor/PageText.h"
+#include "platform/BackgroundWork.h"
 #include "preview/PreviewGuard.h"
 
 #include <QShowEvent>
@@ -110,10 +112,23 @@ void TPagePreviewPane::Render()
     }
     m_dirty = false;
     m_again = false;
-    PreviewSettings settings;
-    settings.siteAddress = m_siteAddress;
-    settings.caret = m_memo->textCursor().position();
-    m_watcher.setFuture(QtConcurrent::run(RenderFitting, m_memo->document()->toPlainText(), settings));
+    // The text from the copy kept beside the memo: the window's thread does
+    // not copy the whole page for every preview.
+    TPageText::Of(m_memo->document())->Take(this, [this](const TPageSnapshot &snapshot) {
+        if (!m_memo)
+            return;
+        if (m_watcher.isRunning()) {
+            m_again = true;
+            return;
+        }
+        PreviewSettings settings;
+        settings.siteAddress = m_siteAddress;
+        settings.caret = m_memo->textCursor().position();
+        m_watcher.setFuture(QtConcurrent::run(BackgroundPool(), [snapshot, settings] {
+            LowerThreadPriority();
+            return RenderFitting(snapshot.Text(), settings);
+        }));
+    });
 }
 
 void TPagePreviewPane::Rendered()
@@ -124,12 +139,22 @@ void TPagePreviewPane::Rendered()
     }
     if (!m_view)
         return;
-    m_page = m_watcher.result();
+    PreviewPage page = m_watcher.result();
+    // The same page again (an edit and its undo, a change the preview does
+    // not show): the view keeps what it shows instead of loading it anew.
+    if (page.html == m_page.html && m_loaded) {
+        m_page = std::move(page);
+        emit Updated();
+        return;
+    }
+    m_page = std::move(page);
+    m_loaded = false;
     m_view->setContent(m_page.html.toUtf8(), QStringLiteral("text/html;charset=utf-8"));
 }
 
 void TPagePreviewPane::Loaded(bool ok)
 {
+    m_loaded = ok;
     if (!ok) {
         emit Updated();
         return;

@@ -60,5 +60,6 @@ private:
     bool m_dirty = true;  // the memo changed since the last preview was made
     bool m_again = false; // ... while one was being made
     PreviewPage m_page;
+    bool m_loaded = false; // m_page is what the view shows
     QPointF m_scroll; // where the view was before the new page
 };

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <vector>
+
 namespace {
 
 // The wavy-underlined ranges of a block's layout, as "start+length".
@@ -68,6 +70,9 @@ private slots:
     void nextProblemWithoutProblems();
     void switchedOff();
     void switchKeptInSettings();
+    void changedLinesBetweenChecks_data();
+    void changedLinesBetweenChecks();
+    void recheckRemarksOnlyChangedLines();
 };
 
 void TestMarkupCheck::underlines_data()
@@ -170,6 +175,107 @@ void TestMarkupCheck::switchKeptInSettings()
     TForm1 again(SiteAddresses{});
     QVERIFY(!again.checkmarkup1->isChecked());
     QVERIFY(!again.MarkupChecker1->Enabled());
+}
+
+Q_DECLARE_METATYPE(std::vector<int>)
+
+void TestMarkupCheck::changedLinesBetweenChecks_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("now");
+    // The edited lines of now: first, last, and how far the lines after them
+    // moved (-1: nothing edited).
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<std::vector<int>>("changed");
+    const QString bad = QStringLiteral("^jpg12a^Cat^");
+    const QString good = QStringLiteral("^jpg12^Cat^");
+    QTest::newRow("first check: the lines with problems")
+        << QString() << QStringLiteral("a\n%1\nb\n%1").arg(bad) << -1 << -1 << 0 << std::vector<int>{1, 3};
+    QTest::newRow("problem fixed on the edited line: the range alone")
+        << QStringLiteral("%1\nx\n%1").arg(bad) << QStringLiteral("%1\nx\n%2").arg(bad, good) << 2 << 2 << 0
+        << std::vector<int>{};
+    QTest::newRow("line inserted above: marks below moved, not changed")
+        << QStringLiteral("a\n%1\nb\n%1").arg(bad) << QStringLiteral("new\na\n%1\nb\n%1").arg(bad) << 0 << 1 << 1
+        << std::vector<int>{};
+    QTest::newRow("lines joined above: marks below moved, not changed")
+        << QStringLiteral("a\nb\nc\n%1").arg(bad) << QStringLiteral("ab\nc\n%1").arg(bad) << 0 << 0 << -1
+        << std::vector<int>{};
+    QTest::newRow("construct opened above: the line below changes")
+        << QStringLiteral("a\n%1\nb\n%1").arg(good) << QStringLiteral("a^br\n%1\nb\n%1").arg(good) << 0 << 0 << 0
+        << std::vector<int>{1};
+}
+
+// Which lines a new result marks again: those whose marks differ from the
+// shown result's, lines moved by an edit compared where they were.
+void TestMarkupCheck::changedLinesBetweenChecks()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, now);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, shift);
+    QFETCH(std::vector<int>, changed);
+    const PageCheck older(before);
+    const PageCheck newer(now);
+    TEditedLines edited;
+    if (first >= 0)
+        edited = {first, last, shift};
+    QCOMPARE(TMarkupChecker::ChangedLines(before.isNull() ? nullptr : &older, newer, edited), changed);
+}
+
+// A check after an edit colours again only the lines whose marks change: a
+// fixed problem loses its underline, a new one further down gets one, and
+// a line whose problem stays keeps its colours (and its lines) untouched.
+void TestMarkupCheck::recheckRemarksOnlyChangedLines()
+{
+    Window w;
+    // The spelling marks every block again when its dictionaries have
+    // loaded (at a moment of its own): off, so that only the checker marks.
+    if (w.form.spelling1->isChecked())
+        w.form.spelling1->trigger();
+    QStringList lines(200, QStringLiteral("plain text"));
+    lines[0] = QStringLiteral("^jpg12a^Cat^");
+    lines[100] = QStringLiteral("^jpg34b^Dog^");
+    lines[180] = QStringLiteral("^jpg56^Owl^");
+    w.Check(lines.join(u'\n'));
+    TMemo *memo = w.form.Memo1;
+    const QTextDocument *document = memo->document();
+    auto showLine = [memo, document](int line) {
+        QTextCursor cursor(document->findBlockByNumber(line));
+        memo->setTextCursor(cursor);
+        memo->ensureCursorVisible();
+        memo->viewport()->repaint();
+    };
+    auto coloured = [memo, document](int line) {
+        return memo->HighlightLayout()->IsColoured(document->findBlockByNumber(line));
+    };
+    showLine(100);
+    QCOMPARE(Underlined(memo, 100), QStringList{"4+3"});
+    showLine(0);
+    QCOMPARE(Underlined(memo, 0), QStringList{"4+3"});
+    QVERIFY(coloured(100));
+
+    // Fixed at the top.
+    QTextCursor fix(document->findBlockByNumber(0));
+    fix.setPosition(6);
+    fix.deleteChar();
+    w.WaitForCheck();
+    QCOMPARE(Underlined(memo, 0), QStringList{});
+    QVERIFY(coloured(100));
+    QCOMPARE(Underlined(memo, 100), QStringList{"4+3"});
+
+    // Broken further down, with a line inserted above it.
+    QTextCursor cursor(document->findBlockByNumber(150));
+    cursor.insertText(QStringLiteral("new line\n"));
+    cursor.setPosition(document->findBlockByNumber(181).position() + 6);
+    cursor.insertText(QStringLiteral("z"));
+    w.WaitForCheck();
+    QVERIFY(coloured(100));
+    QCOMPARE(Underlined(memo, 100), QStringList{"4+3"});
+    showLine(181);
+    QCOMPARE(Underlined(memo, 181), QStringList{"4+3"});
 }
 
 int main(int argc, char *argv[])

@@ -72,6 +72,7 @@ private slots:
     void madeOnlyWhenShown();
     void showsThePageAndFollowsTyping();
     void keepsScrollAndGoesToTheEdit();
+    void samePageNotLoadedAgain();
     void reachesNoNetwork();
     void switchKeptInSettings();
 };
@@ -145,6 +146,28 @@ void TestPreviewPane::keepsScrollAndGoesToTheEdit()
     QVERIFY(updated.wait(10000));
     QTest::qWait(100);
     QCOMPARE(qRound(page->scrollPosition().y()), qRound(there));
+}
+
+// An edit undone before the pause gives the page the view already shows:
+// it is not loaded again (the view keeps its place and nothing flickers).
+void TestPreviewPane::samePageNotLoadedAgain()
+{
+    Window w;
+    w.form.Memo1->setPlainText(QStringLiteral("Привет ^br^ мир"));
+    w.form.Memo1->moveCursor(QTextCursor::End); // the caret's place is part of the page
+    QVERIFY(w.ShowPreview());
+    QWebEngineView *view = w.form.PreviewPane1->WebView();
+    QSignalSpy started(view, &QWebEngineView::loadStarted);
+    QSignalSpy updated(w.form.PreviewPane1, &TPagePreviewPane::Updated);
+    QTest::keyClick(w.form.Memo1, Qt::Key_X);
+    QTest::keyClick(w.form.Memo1, Qt::Key_Backspace);
+    QVERIFY(updated.wait(10000));
+    QCOMPARE(started.size(), 0);
+
+    QTest::keyClick(w.form.Memo1, Qt::Key_Y);
+    QVERIFY(updated.wait(10000));
+    QCOMPARE(started.size(), 1);
+    QTRY_VERIFY(PlainText(view).contains(QStringLiteral("мирy")));
 }
 
 void TestPreviewPane::reachesNoNetwork()

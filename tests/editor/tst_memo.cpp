@@ -157,6 +157,7 @@ private slots:
     void marksDrawnUnderTheirText_data();
     void marksDrawnUnderTheirText();
     void remarkedBlocksRedrawn();
+    void remarkWithoutChangeKeepsLines();
     void markToolTipUnderTheMouse();
 };
 
@@ -1109,6 +1110,35 @@ void TestMemo::remarkedBlocksRedrawn()
     // Asked again for the remarked block, not for the whole page.
     QVERIFY(marker.asked > before);
     QVERIFY(marker.asked <= before + 2);
+}
+
+// Marked again with the same marks (a check that changed nothing there):
+// the block keeps the lines it was laid out in; with a change it gets new
+// ones and shows it.
+void TestMemo::remarkWithoutChangeKeepsLines()
+{
+    Fixture f(QStringLiteral("alpha ^br^ beta gamma"));
+    FixedMarker marker;
+    marker.ranges = {{11, 4}};
+    f.memo.AddMarker(&marker);
+    QVERIFY(f.Shown());
+    QTRY_VERIFY(RedUnder(f, 11, 4) > 0);
+    const QTextBlock block = f.memo.document()->firstBlock();
+    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+    const int asked = marker.asked;
+    f.memo.RemarkBlocks(0, 0);
+    f.memo.HighlightLayout()->EnsureColoured(block);
+    QVERIFY(marker.asked > asked);
+    QVERIFY(f.memo.HighlightLayout()->IsColoured(block));
+    QVERIFY(block.layout()->lineCount() > 0);
+    QCOMPARE(block.layout()->formats(), formats);
+
+    marker.ranges = {{0, 5}};
+    f.memo.RemarkBlocks(0, 0);
+    f.memo.HighlightLayout()->EnsureColoured(block);
+    QCOMPARE(block.layout()->lineCount(), 0);
+    QTRY_VERIFY(RedUnder(f, 0, 5) > 0);
+    QCOMPARE(RedUnder(f, 11, 4), 0);
 }
 
 void TestMemo::markToolTipUnderTheMouse()

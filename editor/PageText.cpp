@@ -1,0 +1,272 @@
+#include "editor/PageText.h"
+
+#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace {
+
+// Lines a chunk holds as it is made; a chunk is split when it grows to twice
+// that. An edit copies at most the chunks a snapshot still shares.
+constexpr int ChunkLines = 512;
+
+} // namespace
+
+QString TPageSnapshot::Text() const
+{
+    QString text(m_size, Qt::Uninitialized);
+    QChar *out = text.data();
+    bool first = true;
+    for (const auto &chunk : m_chunks) {
+        for (const QString &line : *chunk) {
+            if (!first)
+                *out++ = u'\n';
+            first = false;
+            std::copy(line.cbegin(), line.cend(), out);
+            out += line.size();
+        }
+    }
+    return text;
+}
+
+TPageText *TPageText::Of(QTextDocument *document)
+{
+    if (auto *text = document->findChild<TPageText *>(QString(), Qt::FindDirectChildrenOnly))
+        return text;
+    return new TPageText(document);
+}
+
+TPageText::TPageText(QTextDocument *document) : QObject(document), m_document(document)
+{
+    m_stepTimer.setSingleShot(true);
+    m_stepTimer.setInterval(0);
+    connect(&m_stepTimer, &QTimer::timeout, this, &TPageText::Step);
+    connect(document, &QTextDocument::contentsChange, this, &TPageText::DocumentContentsChange);
+    Rebuild();
+}
+
+// Every line stale: read again before the next snapshot.
+void TPageText::Rebuild()
+{
+    m_chunks.clear();
+    m_lineCount = 0;
+    m_changed.clear();
+    ReplaceLines(0, 0, m_document->blockCount());
+    MarkChanged(0, m_lineCount - 1);
+}
+
+// The document tells where its text changed (from, and how many characters
+// went and came there); how many line ends went follows from how many lines
+// there were and are, so no old text is needed. Only the lines concerned are
+// marked stale: nothing of the text is read here, on the typing path.
+void TPageText::DocumentContentsChange(int from, int, int added)
+{
+    const int lines = m_document->blockCount();
+    const int last = m_document->characterCount() - 1;
+    const int first = m_document->findBlock(std::clamp(from, 0, last)).blockNumber();
+    const int end = m_document->findBlock(std::clamp(from + added, 0, last)).blockNumber();
+    const int addedBreaks = end - first;
+    const int removedBreaks = m_lineCount - lines + addedBreaks;
+    if (first < 0 || end < first || removedBreaks < 0 || first + removedBreaks >= m_lineCount) {
+        const int before = m_lineCount;
+        Rebuild();
+        emit LinesReplaced(0, before, m_lineCount);
+        return;
+    }
+    if (removedBreaks == 0 && addedBreaks == 0) {
+        MarkChanged(first, first);
+        emit LinesReplaced(first, 1, 1);
+        return;
+    }
+    ReplaceLines(first, removedBreaks + 1, addedBreaks + 1);
+    // Stale ranges move with the lines after the change; those inside it go
+    // with the lines they named.
+    const int shift = addedBreaks - removedBreaks;
+    const int removedLast = first + removedBreaks;
+    std::vector<std::pair<int, int>> moved;
+    moved.reserve(m_changed.size() + 2);
+    for (auto [a, b] : m_changed) {
+        if (a < first)
+            moved.push_back({a, std::min(b, first - 1)});
+        if (b > removedLast)
+            moved.push_back({std::max(a, removedLast + 1) + shift, b + shift});
+    }
+    m_changed = std::move(moved);
+    MarkChanged(first, first + addedBreaks);
+    emit LinesReplaced(first, removedBreaks + 1, addedBreaks + 1);
+}
+
+void TPageText::MarkChanged(int first, int last)
+{
+    for (auto it = m_changed.rbegin(); it != m_changed.rend() && it - m_changed.rbegin() < 4; ++it) {
+        if (it->first <= first && last <= it->second)
+            return; // typing on one line: the same range again and again
+    }
+    m_changed.push_back({first, last});
+    if (m_changed.size() > 256) {
+        std::sort(m_changed.begin(), m_changed.end());
+        std::vector<std::pair<int, int>> merged;
+        for (const auto &range : m_changed) {
+            if (!merged.empty() && range.first <= merged.back().second + 1)
+                merged.back().second = std::max(merged.back().second, range.second);
+            else
+                merged.push_back(range);
+        }
+        m_changed = std::move(merged);
+    }
+}
+
+TPageText::Place TPageText::Locate(int line) const
+{
+    int start = 0;
+    for (size_t i = 0; i < m_chunks.size(); ++i) {
+        const int size = int(m_chunks[i]->size());
+        if (line < start + size)
+            return {i, line - start};
+        start += size;
+    }
+    return {m_chunks.size(), 0};
+}
+
+// A chunk that a snapshot still shares is copied before it changes.
+QList<QString> &TPageText::Writable(size_t chunk)
+{
+    if (m_chunks[chunk].use_count() > 1)
+        m_chunks[chunk] = std::make_shared<QList<QString>>(*m_chunks[chunk]);
+    return *m_chunks[chunk];
+}
+
+// Lines first.. (removed of them) give way to added empty (stale) lines.
+void TPageText::ReplaceLines(int first, int removed, int added)
+{
+    Place place = Locate(first);
+    int left = removed;
+    while (left > 0 && place.chunk < m_chunks.size()) {
+        QList<QString> &lines = Writable(place.chunk);
+        const int count = std::min(left, int(lines.size()) - place.index);
+        lines.remove(place.index, count);
+        left -= count;
+        if (lines.isEmpty()) {
+            m_chunks.erase(m_chunks.begin() + qsizetype(place.chunk));
+        } else if (left > 0) {
+            ++place.chunk;
+            place.index = 0;
+        }
+    }
+    m_lineCount -= removed - left;
+    if (added <= 0)
+        return;
+    place = Locate(first);
+    if (place.chunk == m_chunks.size()) {
+        if (m_chunks.empty() || m_chunks.back()->size() >= 2 * ChunkLines) {
+            m_chunks.push_back(std::make_shared<QList<QString>>());
+        }
+        place = {m_chunks.size() - 1, int(m_chunks.back()->size())};
+    }
+    QList<QString> &lines = Writable(place.chunk);
+    lines.insert(place.index, added, QString());
+    m_lineCount += added;
+    if (lines.size() >= 2 * ChunkLines) {
+        // Split into chunks of ChunkLines.
+        std::vector<std::shared_ptr<QList<QString>>> pieces;
+        for (qsizetype at = 0; at < lines.size(); at += ChunkLines)
+            pieces.push_back(std::make_shared<QList<QString>>(lines.mid(at, ChunkLines)));
+        const auto at = m_chunks.begin() + qsizetype(place.chunk);
+        m_chunks.erase(at);
+        m_chunks.insert(m_chunks.begin() + qsizetype(place.chunk), pieces.begin(), pieces.end());
+    }
+}
+
+// Reads stale lines from the document until none is left (true) or the
+// budget is spent (< 0: no limit).
+bool TPageText::ReadChanged(qint64 budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_changed.empty()) {
+        auto [first, last] = m_changed.back();
+        m_changed.pop_back();
+        last = std::min(last, m_lineCount - 1);
+        if (first > last)
+            continue;
+        Place place = Locate(first);
+        QTextBlock block = m_document->findBlockByNumber(first);
+        for (int line = first; line <= last && block.isValid(); ++line, block = block.next()) {
+            if (place.index >= int(m_chunks[place.chunk]->size())) {
+                ++place.chunk;
+                place.index = 0;
+            }
+            Writable(place.chunk)[place.index++] = block.text();
+            ++m_linesRead;
+            if (budgetMs >= 0 && (line - first) % 64 == 63 && clock.elapsed() >= budgetMs && line < last) {
+                m_changed.push_back({line + 1, last});
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// False when the copy turns out not to match the document (a change it was
+// not told of): then it is read again whole.
+bool TPageText::MakeSnapshot(TPageSnapshot &snapshot)
+{
+    snapshot = TPageSnapshot();
+    qsizetype size = 0;
+    snapshot.m_chunks.reserve(m_chunks.size());
+    for (const auto &chunk : m_chunks) {
+        for (const QString &line : *chunk)
+            size += line.size();
+        snapshot.m_chunks.push_back(chunk);
+    }
+    size += std::max(0, m_lineCount - 1);
+    if (m_lineCount != m_document->blockCount() || size != m_document->characterCount() - 1) {
+        snapshot = TPageSnapshot();
+        const int before = m_lineCount;
+        Rebuild();
+        emit LinesReplaced(0, before, m_lineCount);
+        return false;
+    }
+    snapshot.m_size = size;
+    snapshot.m_lineCount = m_lineCount;
+    snapshot.m_revision = m_document->revision();
+    return true;
+}
+
+TPageSnapshot TPageText::TakeNow()
+{
+    TPageSnapshot snapshot;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ReadChanged(-1);
+        if (MakeSnapshot(snapshot))
+            break;
+    }
+    return snapshot;
+}
+
+void TPageText::Take(QObject *receiver, std::function<void(const TPageSnapshot &)> ready)
+{
+    std::erase_if(m_requests, [receiver](const Request &r) { return !r.receiver || r.receiver == receiver; });
+    m_requests.push_back({receiver, std::move(ready)});
+    Step();
+}
+
+void TPageText::Step()
+{
+    m_stepTimer.stop();
+    std::erase_if(m_requests, [](const Request &r) { return !r.receiver; });
+    if (m_requests.empty())
+        return;
+    TPageSnapshot snapshot;
+    if (!ReadChanged(SliceMs) || !MakeSnapshot(snapshot)) {
+        m_stepTimer.start();
+        return;
+    }
+    const std::vector<Request> requests = std::exchange(m_requests, {});
+    for (const Request &request : requests) {
+        if (request.receiver)
+            request.ready(snapshot);
+    }
+}

@@ -1,0 +1,107 @@
+// TPageText: a copy of the memo's text kept line by line beside the document,
+// so that work on other threads (the markup check, the page preview) gets
+// the page without the window's thread copying all of it each time (some
+// 200 ms for a page of 20 MB, during which the window cannot answer a key).
+// An edit only notes which lines changed; they are read again when a
+// snapshot is asked for, a few milliseconds at a time between other events
+// when there are many (a page just opened). A snapshot shares the lines it
+// holds with the copy, so taking one costs next to nothing.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QTextDocument;
+
+// The text of a page at one moment; read it on any thread.
+class TPageSnapshot
+{
+public:
+    // The page as it is saved: its lines with "\n" between them (no-break
+    // spaces stay). Positions are the document's.
+    QString Text() const;
+    qsizetype Size() const { return m_size; }
+    int LineCount() const { return m_lineCount; }
+    // The document's revision when the snapshot was taken.
+    int Revision() const { return m_revision; }
+
+private:
+    friend class TPageText;
+    std::vector<std::shared_ptr<const QList<QString>>> m_chunks;
+    qsizetype m_size = 0;
+    int m_lineCount = 0;
+    int m_revision = -1;
+};
+
+class TPageText : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The copy kept for document, made at the first call (the document owns
+    // it), so that every reader shares it.
+    static TPageText *Of(QTextDocument *document);
+
+    // Calls ready on this thread with a snapshot of the text as it stands
+    // once it is taken: at once when few lines changed since the last one,
+    // else after the changed lines are read, in slices. A newer request of
+    // the same receiver replaces its older one; a receiver that goes takes
+    // its request with it.
+    void Take(QObject *receiver, std::function<void(const TPageSnapshot &)> ready);
+    // A snapshot now, every changed line read at once.
+    TPageSnapshot TakeNow();
+    // True while a request waits for its snapshot.
+    bool IsTaking() const { return !m_requests.empty(); }
+
+    // Lines read from the document since the copy was made (tests).
+    qint64 LinesRead() const { return m_linesRead; }
+
+signals:
+    // After an edit: the lines first.. (removed of them, as they were) are
+    // now added lines (at least one; 1 and 1 for an edit inside a line).
+    void LinesReplaced(int first, int removed, int added);
+
+public:
+    // The longest a slice of reading runs on the window's thread.
+    static constexpr qint64 SliceMs = 8;
+
+private:
+    explicit TPageText(QTextDocument *document);
+    struct Request
+    {
+        QPointer<QObject> receiver;
+        std::function<void(const TPageSnapshot &)> ready;
+    };
+    struct Place
+    {
+        size_t chunk = 0;
+        int index = 0;
+    };
+
+    void DocumentContentsChange(int from, int removed, int added);
+    void Rebuild();
+    void ReplaceLines(int first, int removed, int added);
+    void MarkChanged(int first, int last);
+    Place Locate(int line) const;
+    QList<QString> &Writable(size_t chunk);
+    bool ReadChanged(qint64 budgetMs);
+    bool MakeSnapshot(TPageSnapshot &snapshot);
+    void Step();
+
+    QTextDocument *m_document;
+    std::vector<std::shared_ptr<QList<QString>>> m_chunks;
+    int m_lineCount = 0;
+    // Line ranges (first, last; inclusive) whose text in the copy is stale.
+    std::vector<std::pair<int, int>> m_changed;
+    std::vector<Request> m_requests;
+    QTimer m_stepTimer;
+    qint64 m_linesRead = 0;
+};

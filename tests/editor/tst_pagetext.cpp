@@ -1,0 +1,194 @@
+// The copy of the page kept beside the memo for the checker and the preview:
+// after any kind of edit a snapshot is exactly the page as saved, an edit
+// reads only the lines it touched, and a snapshot does not change with
+// later edits.
+#include "editor/PageText.h"
+
+#include <QPlainTextDocumentLayout>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <functional>
+
+namespace {
+
+// The page as the program saves it: block texts with "\n" between them.
+QString Saved(const QTextDocument &document)
+{
+    return document.toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+QString Lines(int count, const QString &word = QStringLiteral("строка"))
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("%1 %2 ^br^").arg(word).arg(i);
+    return lines.join(u'\n');
+}
+
+using Edit = std::function<void(QTextDocument &)>;
+
+void Insert(QTextDocument &document, int position, const QString &text)
+{
+    QTextCursor cursor(&document);
+    cursor.setPosition(position);
+    cursor.insertText(text);
+}
+
+void Remove(QTextDocument &document, int from, int to)
+{
+    QTextCursor cursor(&document);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+int LineStart(const QTextDocument &document, int line)
+{
+    return document.findBlockByNumber(line).position();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+class TestPageText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void snapshotIsThePageAfterEdits_data();
+    void snapshotIsThePageAfterEdits();
+    void editReadsOnlyItsLines();
+    void snapshotKeepsItsText();
+    void largeChangeTakenInSlices();
+};
+
+void TestPageText::snapshotIsThePageAfterEdits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Edit>("edit");
+    const QString page = Lines(3000);
+    QTest::newRow("typing in a line") << page << Edit([](QTextDocument &d) {
+        for (int i = 0; i < 5; ++i)
+            Insert(d, LineStart(d, 1500) + 3, QStringLiteral("x"));
+    });
+    QTest::newRow("line broken in two") << page << Edit([](QTextDocument &d) { Insert(d, LineStart(d, 700) + 4, QStringLiteral("\n")); });
+    QTest::newRow("lines joined") << page << Edit([](QTextDocument &d) { Remove(d, LineStart(d, 701) - 1, LineStart(d, 701)); });
+    QTest::newRow("lines across chunks removed") << page << Edit([](QTextDocument &d) {
+        Remove(d, LineStart(d, 100) + 2, LineStart(d, 2100) + 5);
+    });
+    QTest::newRow("many lines pasted") << page << Edit([](QTextDocument &d) {
+        Insert(d, LineStart(d, 10) + 1, Lines(5000, QStringLiteral("paste")) + u'\n');
+    });
+    QTest::newRow("edits then undo and redo") << page << Edit([](QTextDocument &d) {
+        Insert(d, LineStart(d, 5), QStringLiteral("a\nb\nc"));
+        Remove(d, LineStart(d, 2000), LineStart(d, 2003));
+        d.undo();
+        d.undo();
+        d.redo();
+    });
+    QTest::newRow("one edit block of several changes") << page << Edit([](QTextDocument &d) {
+        QTextCursor cursor(&d);
+        cursor.beginEditBlock();
+        cursor.setPosition(LineStart(d, 2500));
+        cursor.insertText(QStringLiteral("one\ntwo"));
+        cursor.setPosition(LineStart(d, 3));
+        cursor.setPosition(LineStart(d, 9), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.endEditBlock();
+    });
+    QTest::newRow("everything removed") << page << Edit([](QTextDocument &d) { Remove(d, 0, d.characterCount() - 1); });
+    QTest::newRow("text set anew") << page << Edit([](QTextDocument &d) { d.setPlainText(Lines(10)); });
+    QTest::newRow("edit at the very end") << page << Edit([](QTextDocument &d) {
+        Insert(d, d.characterCount() - 1, QStringLiteral("\n\nlast"));
+    });
+    QTest::newRow("no-break spaces kept") << QStringLiteral("a\u00a0b\nc") << Edit([](QTextDocument &d) {
+        Insert(d, 1, QStringLiteral("\u00a0"));
+    });
+}
+
+void TestPageText::snapshotIsThePageAfterEdits()
+{
+    QFETCH(QString, text);
+    QFETCH(Edit, edit);
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    document.setPlainText(text);
+    TPageText *copy = TPageText::Of(&document);
+    QCOMPARE(TPageText::Of(&document), copy);
+    QCOMPARE(copy->TakeNow().Text(), Saved(document));
+    edit(document);
+    const TPageSnapshot snapshot = copy->TakeNow();
+    QCOMPARE(snapshot.Text(), Saved(document));
+    QCOMPARE(snapshot.LineCount(), document.blockCount());
+    QCOMPARE(snapshot.Revision(), document.revision());
+}
+
+void TestPageText::editReadsOnlyItsLines()
+{
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    document.setPlainText(Lines(20000));
+    TPageText *copy = TPageText::Of(&document);
+    copy->TakeNow();
+    const qint64 before = copy->LinesRead();
+    QSignalSpy replaced(copy, &TPageText::LinesReplaced);
+    Insert(document, LineStart(document, 9000) + 2, QStringLiteral("typed"));
+    Insert(document, LineStart(document, 9000) + 2, QStringLiteral("\n"));
+    QCOMPARE(replaced.size(), 2);
+    QCOMPARE(replaced[0], (QVariantList{9000, 1, 1}));
+    QCOMPARE(replaced[1], (QVariantList{9000, 1, 2}));
+    QCOMPARE(copy->TakeNow().Text(), Saved(document));
+    QCOMPARE(copy->LinesRead() - before, 2);
+}
+
+void TestPageText::snapshotKeepsItsText()
+{
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    document.setPlainText(Lines(2000));
+    const QString original = Saved(document);
+    const TPageSnapshot snapshot = TPageText::Of(&document)->TakeNow();
+    Insert(document, LineStart(document, 1000), QStringLiteral("changed\n"));
+    Remove(document, 0, LineStart(document, 3));
+    QCOMPARE(TPageText::Of(&document)->TakeNow().Text(), Saved(document));
+    QCOMPARE(snapshot.Text(), original);
+}
+
+// A page just set: every line is read again, a slice at a time between
+// other events, and the answer comes when all are read.
+void TestPageText::largeChangeTakenInSlices()
+{
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    TPageText *copy = TPageText::Of(&document);
+    document.setPlainText(Lines(300000));
+    QObject receiver;
+    QString taken;
+    bool answered = false;
+    copy->Take(&receiver, [&](const TPageSnapshot &snapshot) {
+        taken = snapshot.Text();
+        answered = true;
+    });
+    QVERIFY(copy->IsTaking());
+    QVERIFY(!answered); // not at once: the window's thread goes on between slices
+    QTRY_VERIFY(answered);
+    QCOMPARE(taken, Saved(document));
+    // A receiver that goes takes its request with it.
+    document.setPlainText(Lines(300000, QStringLiteral("again")));
+    bool answeredGone = false;
+    {
+        QObject gone;
+        copy->Take(&gone, [&answeredGone](const TPageSnapshot &) { answeredGone = true; });
+        QVERIFY(copy->IsTaking());
+    }
+    QTRY_VERIFY(!copy->IsTaking());
+    QVERIFY(!answeredGone);
+}
+
+QTEST_MAIN(TestPageText)
+#include "tst_pagetext.moc"
