@@ -101,7 +101,13 @@ void TMarkupChecker::LinesReplaced(int first, int removed, int added)
         m_editedSinceRunning.Replace(first, removed, added);
     }
     if (m_enabled)
-        m_timer.start();
+        m_timer.start(PauseFor(m_memo ? m_memo->document()->characterCount() : 0));
+}
+
+int TMarkupChecker::PauseFor(qsizetype characters)
+{
+    const qsizetype millions = std::max<qsizetype>(0, characters / 1'000'000 - 1);
+    return int(std::min<qsizetype>(DelayMs + millions * LongerPerMillionMs, LongestDelayMs));
 }
 
 void TMarkupChecker::Start()

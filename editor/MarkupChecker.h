@@ -43,8 +43,14 @@ class TMarkupChecker : public QObject, public TMemoMarker
     Q_OBJECT
 
 public:
-    // The pause after the last edit before a check starts.
+    // The pause after the last edit before a check starts. The check reads
+    // the whole page, so on a huge page it waits until typing stops rather
+    // than running between two keys: longer by LongerPerMillionMs for each
+    // million characters past the first, at most LongestDelayMs.
     static constexpr int DelayMs = 300;
+    static constexpr int LongerPerMillionMs = 60;
+    static constexpr int LongestDelayMs = 1500;
+    static int PauseFor(qsizetype characters);
 
     explicit TMarkupChecker(TMemo *memo, QObject *parent = nullptr);
     ~TMarkupChecker() override;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -73,6 +74,8 @@ private slots:
     void changedLinesBetweenChecks_data();
     void changedLinesBetweenChecks();
     void recheckRemarksOnlyChangedLines();
+    void pauseGrowsWithPage_data();
+    void pauseGrowsWithPage();
 };
 
 void TestMarkupCheck::underlines_data()
@@ -278,6 +281,26 @@ void TestMarkupCheck::recheckRemarksOnlyChangedLines()
     QCOMPARE(Underlined(memo, 181), QStringList{"4+3"});
 }
 
+void TestMarkupCheck::pauseGrowsWithPage_data()
+{
+    QTest::addColumn<qsizetype>("characters");
+    QTest::addColumn<int>("pause");
+    QTest::newRow("empty page") << qsizetype(0) << TMarkupChecker::DelayMs;
+    QTest::newRow("under two million characters") << qsizetype(1'999'999) << TMarkupChecker::DelayMs;
+    QTest::newRow("two million") << qsizetype(2'000'000) << TMarkupChecker::DelayMs + TMarkupChecker::LongerPerMillionMs;
+    QTest::newRow("the 20 MB page") << qsizetype(21'000'000) << TMarkupChecker::DelayMs + 20 * TMarkupChecker::LongerPerMillionMs;
+    QTest::newRow("never past the longest") << std::numeric_limits<qsizetype>::max() << TMarkupChecker::LongestDelayMs;
+}
+
+// Ordinary pages are checked soon after typing stops; a huge page, whose
+// check reads all of it, waits longer, but never past the longest pause.
+void TestMarkupCheck::pauseGrowsWithPage()
+{
+    QFETCH(qsizetype, characters);
+    QFETCH(int, pause);
+    QCOMPARE(TMarkupChecker::PauseFor(characters), pause);
+}
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -286,3 +309,4 @@ int main(int argc, char *argv[])
 }
 
 #include "tst_markupcheck.moc"
+
