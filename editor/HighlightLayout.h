@@ -17,6 +17,50 @@
 #include <utility>
 #include <vector>
 
+// The display lines of a block's text without shaping it: with a fixed-pitch
+// font each character of the table is one cell, so QTextLayout's line breaking
+// can be followed step by step in whole cells (with its own 1/64 px arithmetic,
+// its break opportunities from QTextBoundaryFinder, spaces hanging at the end
+// of a line, tab stops, and its fall-back to breaking anywhere when a word is
+// wider than the line). Only text of the table's characters, spaces and tabs
+// is counted: anything else (characters from fallback fonts, combining marks,
+// surrogates, zero-width and no-break characters, soft hyphens) needs a real
+// layout, and Count() says so.
+class TWrapCount
+{
+public:
+    // Measures the font's cells on device with one layout of every character
+    // the table covers; option is the one the blocks are laid out with.
+    // Counts nothing unless the font is fixed-pitch.
+    void SetFont(const QFont &font, QPaintDevice *device, const QTextOption &option);
+    // The width a line is laid out to.
+    void SetLineWidth(qreal width);
+    // How many lines QTextLayout makes of text, or -1 when only a real layout
+    // can tell.
+    int Count(QStringView text) const;
+
+    static constexpr char16_t TableEnd = 0x0530; // Latin, Greek, Cyrillic
+
+private:
+    struct Line
+    {
+        qsizetype length = 0;   // the characters the line holds, up to its trailing spaces
+        qsizetype trailing = 0; // spaces (and tabs) hanging after them
+        qint64 width = 0;       // the text's width without the trailing spaces, 1/64 px
+    };
+    Line Lay(QStringView text, const std::vector<char> &breaks, const std::vector<int> &items, qsizetype from,
+             bool anywhere) const;
+    qint64 Overhang(QStringView text, qsizetype at) const;
+
+    std::array<bool, TableEnd> m_cell{};       // one cell wide, drawn by the font itself
+    std::array<qint16, TableEnd> m_overhang{}; // ink past the advance (a negative right bearing), 1/64 px
+    qint64 m_pitch = 0;                        // a cell, 1/64 px; 0: counts nothing
+    qint64 m_tab = 0;                          // tab stop distance, 1/64 px; 0: no tabs
+    qint64 m_width = -1;                       // the line width, 1/64 px
+    qint64 m_maxOverhang = 0;                  // the font's largest overhang as it reports it, 1/64 px
+    QTextOption::WrapMode m_mode = QTextOption::WrapAtWordBoundaryOrAnywhere;
+};
+
 // A span of a block's text, counted from the block's start; -1: none.
 struct TextSpan
 {
@@ -150,6 +194,7 @@ private:
     QString m_countFontKey;
     QTextOption m_countOption;
     int m_countedUpTo = 0;                 // blocks before this one have exact counts
-    std::array<float, 0x0530> m_advance{}; // < 0: measure with a layout
+    std::array<float, TWrapCount::TableEnd> m_advance{}; // < 0: measure with a layout
     float m_tabAdvance = 0;
+    TWrapCount m_wrap;
 };
