@@ -728,10 +728,11 @@ void THighlightLayout::CountDisplayLines(qreal lineWidth)
         m_countFontKey = fontKey;
         m_countOption = option;
         m_countedUpTo = 0;
-        PrepareAdvances();
-        m_wrap.SetLineWidth(lineWidth);
-        if (fontChanged)
+        if (fontChanged) {
+            PrepareAdvances();
             m_wrap.SetFont(doc->defaultFont(), paintDevice(), option);
+        }
+        m_wrap.SetLineWidth(lineWidth);
     }
     if (!DisplayLinesCounted())
         m_countTimer.start();
