@@ -35,6 +35,13 @@ class OwnerlessClipboard(EditorTestCase):
         time.sleep(0.5)
         self.assertIsNone(editor.process.poll(), f"the program died after {after}")
 
+    def popup_paste(self, editor):
+        """Вставить from the memo's popup menu, opened below the text (a
+        right click leaves the caret where it is)."""
+        left, top, right, bottom = editor.memo_area()
+        editor.x("xdotool", "mousemove", "--sync", str((left + right) // 2), str(bottom - 10), "click", "3")
+        editor.key("Down", "Down", "Down", "Return")  # Вырезать, Копировать, Вставить
+
     def offer_once(self, editor, text):
         """Puts text on the clipboard with an xclip that quits after handing
         it out once; the test's own read is that once, so afterwards the
@@ -67,7 +74,18 @@ class OwnerlessClipboard(EditorTestCase):
         second.focus()
         second.key("shift+Insert")
         self.assert_alive(second, "Shift+Insert")
+        self.popup_paste(second)
+        self.assert_alive(second, "the popup's Вставить")
+        second.focus()
         second.type("B")
+
+        # The find dialog's field pastes nothing either, and lives.
+        second.key("alt+f")
+        second.dialog(r"^Найти$")
+        second.key("ctrl+v")
+        self.assert_alive(second, "Ctrl+V in the find field")
+        second.key("Escape")
+        second.wait_gone(r"^Найти$")
 
         # The same with the program running: the owner quits under it.
         self.offer_once(second, "handed out once")
@@ -81,11 +99,12 @@ class OwnerlessClipboard(EditorTestCase):
         second.focus()
         second.key("ctrl+v")
         second.menu(1, 4)
+        self.popup_paste(second)
         self.assert_alive(second, "pasting a live owner's text")
 
         second.focus()
         second.key("ctrl+a", "ctrl+c")
-        second.wait_clipboard("A" + kept * 3 + "B" + "C" + "живой владелец" * 2)
+        second.wait_clipboard("A" + kept * 4 + "B" + "C" + "живой владелец" * 3)
         self.quit_without_saving(second)
 
 
