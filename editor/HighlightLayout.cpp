@@ -168,6 +168,7 @@ int TWrapCount::Count(QStringView text) const
     const qsizetype n = text.size();
     qsizetype spaces = 0;
     qsizetype longestSpaces = 0;
+    bool overhangs = false;
     for (QChar ch : text) {
         const char16_t c = ch.unicode();
         if (c == u' ') {
@@ -177,6 +178,7 @@ int TWrapCount::Count(QStringView text) const
         spaces = 0;
         if (c == u'\t' ? m_tab <= 0 : (c >= TableEnd || !m_cell[c]))
             return -1;
+        overhangs = overhangs || (c != u'\t' && m_overhang[c] > 0);
     }
     if (n == 0)
         return 1;
@@ -184,47 +186,54 @@ int TWrapCount::Count(QStringView text) const
     // run's rest starts the next line.
     if (n > LayoutItemLength && longestSpaces * m_pitch > m_width)
         return -1;
-    std::vector<char> breaks(static_cast<size_t>(n) + 1, 0);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.data(), n);
+    const size_t size = size_t(n);
+    m_breaks.assign(size + 1, 0);
+    m_attributes.resize(size + 1);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.data(), n, m_attributes.data(),
+                               qsizetype(m_attributes.size()));
     for (qsizetype at = finder.toNextBoundary(); at >= 0 && at <= n; at = finder.toNextBoundary())
-        breaks[size_t(at)] = 1;
+        m_breaks[size_t(at)] = 1;
 
     // The layout's items (where each starts, for every character): a tab is
     // an item of its own, a change of script starts one, and none is longer
     // than LayoutItemLength. Characters of no script of their own take the
-    // one before them (at the start: the first one after them).
-    std::vector<int> items(static_cast<size_t>(n));
-    QChar::Script script = QChar::Script_Common; // of the current run of text
-    std::vector<QChar::Script> scripts(static_cast<size_t>(n));
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar::Script own = text[i].script();
-        if (own != script && own > QChar::Script_Common) {
-            if (script <= QChar::Script_Common) {
-                std::fill(scripts.begin() + runStart, scripts.begin() + i, own);
-            } else {
-                runStart = i;
+    // one before them (at the start: the first one after them). They matter
+    // only for which glyph's overhang the layout adds (see Lay()): with no
+    // overhang in the text they are not needed.
+    m_items.clear();
+    if (overhangs) {
+        m_items.resize(size);
+        m_scripts.resize(size);
+        QChar::Script script = QChar::Script_Common; // of the current run of text
+        qsizetype runStart = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar::Script own = text[i].script();
+            if (own != script && own > QChar::Script_Common) {
+                if (script <= QChar::Script_Common)
+                    std::fill(m_scripts.begin() + runStart, m_scripts.begin() + i, own);
+                else
+                    runStart = i;
+                script = own;
             }
-            script = own;
+            m_scripts[size_t(i)] = script;
         }
-        scripts[size_t(i)] = script;
-    }
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (text[i] == u'\t' || text[start] == u'\t' ||
-                      (scripts[size_t(i)] != scripts[size_t(start)] && text[i] != u'.') ||
-                      i - start >= LayoutItemLength))
-            start = i;
-        items[size_t(i)] = int(start);
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i > 0 && (text[i] == u'\t' || text[start] == u'\t' ||
+                          (m_scripts[size_t(i)] != m_scripts[size_t(start)] && text[i] != u'.') ||
+                          i - start >= LayoutItemLength))
+                start = i;
+            m_items[size_t(i)] = int(start);
+        }
     }
 
     int lines = 0;
     for (qsizetype from = 0; from < n; ++lines) {
-        Line line = Lay(text, breaks, items, from, m_mode == QTextOption::WrapAnywhere);
+        Line line = Lay(text, from, m_mode == QTextOption::WrapAnywhere);
         // A word wider than the line: the line is laid out again, broken
         // anywhere.
         if (m_mode == QTextOption::WrapAtWordBoundaryOrAnywhere && line.width > m_width)
-            line = Lay(text, breaks, items, from, true);
+            line = Lay(text, from, true);
         if (line.length + line.trailing <= 0)
             return -1;
         from += line.length + line.trailing;
@@ -241,9 +250,10 @@ qint64 TWrapCount::Overhang(QStringView text, qsizetype at) const
 // One line from position from, the way QTextLine::layout_helper fills it:
 // its break opportunities, spaces and tabs, and the ink of the last glyph
 // (its overhang) that must fit too.
-TWrapCount::Line TWrapCount::Lay(QStringView text, const std::vector<char> &breaks, const std::vector<int> &items,
-                                 qsizetype from, bool anywhere) const
+TWrapCount::Line TWrapCount::Lay(QStringView text, qsizetype from, bool anywhere) const
 {
+    const std::vector<char> &breaks = m_breaks;
+    const std::vector<int> &items = m_items; // empty: one item, no overhangs
     struct Part
     {
         qint64 width = 0;
@@ -272,7 +282,7 @@ TWrapCount::Line TWrapCount::Lay(QStringView text, const std::vector<char> &brea
     // The layout looks up the glyph before a position in the glyphs of the
     // item being filled, by its index inside its own item.
     const auto glyphBefore = [&](qsizetype at, qsizetype itemStart, qsizetype itemEnd) -> qsizetype {
-        if (at <= 0)
+        if (at <= 0 || items.empty())
             return -1;
         const qsizetype glyph = itemStart + (at - 1 - items[size_t(at - 1)]);
         return glyph < itemEnd ? glyph : -1;
@@ -283,7 +293,10 @@ TWrapCount::Line TWrapCount::Lay(QStringView text, const std::vector<char> &brea
     qsizetype itemEnd = -1;
     while (at < n && !ended) {
         overhang = Unknown;
-        if (items[size_t(at)] != itemStart) {
+        if (items.empty()) {
+            itemStart = 0;
+            itemEnd = n;
+        } else if (items[size_t(at)] != itemStart) {
             itemStart = items[size_t(at)];
             itemEnd = at + 1;
             while (itemEnd < n && items[size_t(itemEnd)] == itemStart)

@@ -48,8 +48,7 @@ private:
         qsizetype trailing = 0; // spaces (and tabs) hanging after them
         qint64 width = 0;       // the text's width without the trailing spaces, 1/64 px
     };
-    Line Lay(QStringView text, const std::vector<char> &breaks, const std::vector<int> &items, qsizetype from,
-             bool anywhere) const;
+    Line Lay(QStringView text, qsizetype from, bool anywhere) const;
     qint64 Overhang(QStringView text, qsizetype at) const;
 
     std::array<bool, TableEnd> m_cell{};       // one cell wide, drawn by the font itself
@@ -59,6 +58,12 @@ private:
     qint64 m_width = -1;                       // the line width, 1/64 px
     qint64 m_maxOverhang = 0;                  // the font's largest overhang as it reports it, 1/64 px
     QTextOption::WrapMode m_mode = QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+    // The text being counted, kept between calls to spare allocations.
+    mutable std::vector<unsigned char> m_attributes; // QTextBoundaryFinder's
+    mutable std::vector<char> m_breaks;              // a break opportunity before each position
+    mutable std::vector<int> m_items;                // where the layout's item of each position starts
+    mutable std::vector<QChar::Script> m_scripts;
 };
 
 // A span of a block's text, counted from the block's start; -1: none.
