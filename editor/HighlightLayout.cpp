@@ -137,6 +137,12 @@ void TWrapCount::SetFont(const QFont &font, QPaintDevice *device, const QTextOpt
     }
     m_cell[u' '] = false; // spaces are a case of their own
     m_maxOverhang = std::max<qint64>(0, -qint64(metrics.minRightBearing() * 64));
+    // The font's own figure may miss some glyphs; the table's are all known.
+    m_margin = m_maxOverhang;
+    for (char16_t c = 0; c < TableEnd; ++c) {
+        if (m_cell[c])
+            m_margin = std::max<qint64>(m_margin, m_overhang[c]);
+    }
     m_pitch = pitch;
 
     // A tab at the line's start reaches the first tab stop: the layout's
@@ -187,12 +193,7 @@ int TWrapCount::Count(QStringView text) const
     if (n > LayoutItemLength && longestSpaces * m_pitch > m_width)
         return -1;
     const size_t size = size_t(n);
-    m_breaks.assign(size + 1, 0);
-    m_attributes.resize(size + 1);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.data(), n, m_attributes.data(),
-                               qsizetype(m_attributes.size()));
-    for (qsizetype at = finder.toNextBoundary(); at >= 0 && at <= n; at = finder.toNextBoundary())
-        m_breaks[size_t(at)] = 1;
+    m_breaks.clear(); // the text's break opportunities, found when first needed
 
     // The layout's items (where each starts, for every character): a tab is
     // an item of its own, a change of script starts one, and none is longer
@@ -241,6 +242,55 @@ int TWrapCount::Count(QStringView text) const
     return std::max(lines, 1);
 }
 
+// Whether the layout may break the line before position at, between two
+// characters that are neither spaces nor tabs. Two letters or digits never
+// part, nor does a closing bracket or a punctuation mark from the character
+// before it; for anything else the line breaking rules look at more context
+// (across spaces too), so they are asked about the whole text, once.
+bool TWrapCount::BreakBefore(QStringView text, qsizetype at) const
+{
+    const auto wordCharacter = [](QChar c) {
+        if (c >= u'0' && c <= u'9')
+            return true;
+        switch (c.category()) {
+        case QChar::Letter_Uppercase:
+        case QChar::Letter_Lowercase:
+        case QChar::Letter_Titlecase:
+        case QChar::Letter_Other:
+            return true;
+        default:
+            return false;
+        }
+    };
+    const QChar here = text[at];
+    switch (here.unicode()) {
+    case u',':
+    case u'.':
+    case u';':
+    case u':':
+    case u'!':
+    case u'?':
+    case u')':
+    case u']':
+    case u'}':
+        return false;
+    default:
+        break;
+    }
+    if (wordCharacter(text[at - 1]) && wordCharacter(here))
+        return false;
+    if (m_breaks.empty()) {
+        const qsizetype n = text.size();
+        m_attributes.resize(size_t(n) + 1);
+        m_breaks.assign(size_t(n) + 1, 0);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.data(), n, m_attributes.data(),
+                                   qsizetype(m_attributes.size()));
+        for (qsizetype b = finder.toNextBoundary(); b >= 0 && b <= n; b = finder.toNextBoundary())
+            m_breaks[size_t(b)] = 1;
+    }
+    return m_breaks[size_t(at)];
+}
+
 qint64 TWrapCount::Overhang(QStringView text, qsizetype at) const
 {
     const char16_t c = text[at].unicode();
@@ -252,7 +302,6 @@ qint64 TWrapCount::Overhang(QStringView text, qsizetype at) const
 // (its overhang) that must fit too.
 TWrapCount::Line TWrapCount::Lay(QStringView text, qsizetype from, bool anywhere) const
 {
-    const std::vector<char> &breaks = m_breaks;
     const std::vector<int> &items = m_items; // empty: one item, no overhangs
     struct Part
     {
@@ -329,17 +378,32 @@ TWrapCount::Line TWrapCount::Lay(QStringView text, qsizetype from, bool anywhere
             blank = false;
             previous = glyphBefore(at, itemStart, itemEnd);
             bool opportunity = false;
-            do {
-                word.width += m_pitch;
-                ++word.length;
-                ++at;
-                if (at >= n || text[at] == u' ' || text[at] == u'\t' || breaks[size_t(at)]) {
-                    opportunity = true;
-                    break;
-                }
-                if (anywhere)
-                    break;
-            } while (at < itemEnd);
+            qsizetype runEnd = at; // the next space or tab
+            while (runEnd < n && text[runEnd] != u' ' && text[runEnd] != u'\t')
+                ++runEnd;
+            if (!anywhere &&
+                line.width + spaces.width + word.width + (runEnd - at) * m_pitch + m_margin <= m_width) {
+                // The rest of the run fits, whatever its glyphs: the break
+                // opportunities inside it change nothing, as each part would
+                // fit in turn.
+                const qsizetype stop = std::min(runEnd, itemEnd);
+                word.width += (stop - at) * m_pitch;
+                word.length += stop - at;
+                at = stop;
+                opportunity = at == runEnd;
+            } else {
+                do {
+                    word.width += m_pitch;
+                    ++word.length;
+                    ++at;
+                    if (at >= runEnd || (!anywhere && BreakBefore(text, at))) {
+                        opportunity = true;
+                        break;
+                    }
+                    if (anywhere)
+                        break;
+                } while (at < itemEnd);
+            }
             if (opportunity || anywhere) {
                 // The overhang is looked up only when the line might be full.
                 if (line.width + word.width + spaces.width + m_maxOverhang > m_width)

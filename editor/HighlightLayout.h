@@ -50,6 +50,7 @@ private:
     };
     Line Lay(QStringView text, qsizetype from, bool anywhere) const;
     qint64 Overhang(QStringView text, qsizetype at) const;
+    bool BreakBefore(QStringView text, qsizetype at) const;
 
     std::array<bool, TableEnd> m_cell{};       // one cell wide, drawn by the font itself
     std::array<qint16, TableEnd> m_overhang{}; // ink past the advance (a negative right bearing), 1/64 px
@@ -57,11 +58,12 @@ private:
     qint64 m_tab = 0;                          // tab stop distance, 1/64 px; 0: no tabs
     qint64 m_width = -1;                       // the line width, 1/64 px
     qint64 m_maxOverhang = 0;                  // the font's largest overhang as it reports it, 1/64 px
+    qint64 m_margin = 0;                       // the largest overhang of any glyph, 1/64 px
     QTextOption::WrapMode m_mode = QTextOption::WrapAtWordBoundaryOrAnywhere;
 
     // The text being counted, kept between calls to spare allocations.
     mutable std::vector<unsigned char> m_attributes; // QTextBoundaryFinder's
-    mutable std::vector<char> m_breaks;              // a break opportunity before each position
+    mutable std::vector<char> m_breaks;              // a break opportunity before each position; empty: not found yet
     mutable std::vector<int> m_items;                // where the layout's item of each position starts
     mutable std::vector<QChar::Script> m_scripts;
 };
