@@ -136,6 +136,12 @@ void TWrapCount::SetFont(const QFont &font, QPaintDevice *device, const QTextOpt
         m_overhang[c] = qint16(std::clamp<qint64>(-qint64(metrics.rightBearing(table[i]) * 64), 0, 0x7fff));
     }
     m_cell[u' '] = false; // spaces are a case of their own
+    for (char16_t c = 0; c < TableEnd; ++c) {
+        const QChar::Category category = QChar(c).category();
+        m_joined[c] = (c >= u'0' && c <= u'9') || QStringView(u"^_@#&*=~`<>").contains(QChar(c)) ||
+                      category == QChar::Letter_Uppercase || category == QChar::Letter_Lowercase ||
+                      category == QChar::Letter_Titlecase || category == QChar::Letter_Other;
+    }
     m_maxOverhang = std::max<qint64>(0, -qint64(metrics.minRightBearing() * 64));
     // The font's own figure may miss some glyphs; the table's are all known.
     m_margin = m_maxOverhang;
@@ -243,27 +249,18 @@ int TWrapCount::Count(QStringView text) const
 }
 
 // Whether the layout may break the line before position at, between two
-// characters that are neither spaces nor tabs. Two letters or digits never
-// part, nor does a closing bracket or a punctuation mark from the character
-// before it; for anything else the line breaking rules look at more context
-// (across spaces too), so they are asked about the whole text, once.
+// characters that are neither spaces nor tabs. Qt never parts two letters,
+// digits or ordinary symbols, breaks before a closing bracket, a slash or a
+// punctuation mark, or after an opening bracket; for anything else its rules
+// look at more context (across spaces too), so they are asked about the
+// whole text, once.
 bool TWrapCount::BreakBefore(QStringView text, qsizetype at) const
 {
-    const auto wordCharacter = [](QChar c) {
-        if (c >= u'0' && c <= u'9')
-            return true;
-        switch (c.category()) {
-        case QChar::Letter_Uppercase:
-        case QChar::Letter_Lowercase:
-        case QChar::Letter_Titlecase:
-        case QChar::Letter_Other:
-            return true;
-        default:
-            return false;
-        }
-    };
-    const QChar here = text[at];
-    switch (here.unicode()) {
+    const char16_t before = text[at - 1].unicode();
+    const char16_t here = text[at].unicode();
+    if (m_joined[before] && m_joined[here])
+        return false;
+    switch (here) {
     case u',':
     case u'.':
     case u';':
@@ -273,11 +270,12 @@ bool TWrapCount::BreakBefore(QStringView text, qsizetype at) const
     case u')':
     case u']':
     case u'}':
+    case u'/':
         return false;
     default:
         break;
     }
-    if (wordCharacter(text[at - 1]) && wordCharacter(here))
+    if (before == u'(' || before == u'[' || before == u'{')
         return false;
     if (m_breaks.empty()) {
         const qsizetype n = text.size();

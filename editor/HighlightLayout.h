@@ -53,6 +53,7 @@ private:
     bool BreakBefore(QStringView text, qsizetype at) const;
 
     std::array<bool, TableEnd> m_cell{};       // one cell wide, drawn by the font itself
+    std::array<bool, TableEnd> m_joined{};     // letters, digits, symbols: never broken between
     std::array<qint16, TableEnd> m_overhang{}; // ink past the advance (a negative right bearing), 1/64 px
     qint64 m_pitch = 0;                        // a cell, 1/64 px; 0: counts nothing
     qint64 m_tab = 0;                          // tab stop distance, 1/64 px; 0: no tabs
