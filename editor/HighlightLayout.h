@@ -20,9 +20,10 @@
 // The display lines of a block's text without shaping it: with a fixed-pitch
 // font each character of the table is one cell, so QTextLayout's line breaking
 // can be followed step by step in whole cells (with its own 1/64 px arithmetic,
-// its break opportunities from QTextBoundaryFinder, spaces hanging at the end
-// of a line, tab stops, and its fall-back to breaking anywhere when a word is
-// wider than the line). Only text of the table's characters, spaces and tabs
+// its break opportunities, spaces hanging at the end of a line, tab stops, the
+// ink of a line's last glyph past its advance, and its fall-back to breaking
+// anywhere when a word is wider than the line). The background count uses it
+// for blocks it has not shown. Only text of the table's characters, spaces and tabs
 // is counted: anything else (characters from fallback fonts, combining marks,
 // surrogates, zero-width and no-break characters, soft hyphens) needs a real
 // layout, and Count() says so.
