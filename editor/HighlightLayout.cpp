@@ -61,7 +61,7 @@ constexpr int CachedBlockLimit = 1 << 21;
 // window lets the program repaint between pieces without waiting).
 constexpr int SettleMs = 1000;
 constexpr size_t MaxPromotions = 256;
-constexpr char16_t LastMeasuredByTable = TWrapCount::TableEnd;
+constexpr char16_t LastMeasuredByTable = 0x0530; // Latin, Greek, Cyrillic
 // QTextLayout cuts its items at this length.
 constexpr qsizetype LayoutItemLength = 4096;
 
@@ -136,6 +136,35 @@ void TWrapCount::SetFont(const QFont &font, QPaintDevice *device, const QTextOpt
         m_overhang[c] = qint16(std::clamp<qint64>(-qint64(metrics.rightBearing(table[i]) * 64), 0, 0x7fff));
     }
     m_cell[u' '] = false; // spaces are a case of their own
+    // The extra characters in a layout of their own (a surprise among them
+    // leaves only them uncounted), each followed by the next.
+    QString extra;
+    for (const char16_t c : Extra)
+        extra.append(QChar(c));
+    extra.append(u'a');
+    QTextLayout extraLayout(extra, font, device);
+    extraLayout.setTextOption(oneLine);
+    extraLayout.beginLayout();
+    QTextLine extraLine = extraLayout.createLine();
+    extraLine.setLineWidth(1e6);
+    extraLayout.endLayout();
+    std::vector<Glyph> extraGlyphs;
+    for (const QGlyphRun &run : extraLine.glyphRuns()) {
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i)
+            extraGlyphs.push_back({run.rawFont(), indexes[i], positions[i].x()});
+    }
+    if (qsizetype(extraGlyphs.size()) == extra.size()) {
+        for (size_t i = 0; i < Extra.size(); ++i) {
+            const Glyph &glyph = extraGlyphs[i];
+            const size_t slot = TableEnd + i;
+            m_cell[slot] = glyph.font == own && glyph.index != 0 &&
+                           qRound64((extraGlyphs[i + 1].x - glyph.x) * 64) == pitch;
+            m_overhang[slot] =
+                qint16(std::clamp<qint64>(-qint64(metrics.rightBearing(QChar(Extra[i])) * 64), 0, 0x7fff));
+        }
+    }
     for (char16_t c = 0; c < TableEnd; ++c) {
         const QChar::Category category = QChar(c).category();
         m_joined[c] = (c >= u'0' && c <= u'9') || QStringView(u"^_@#&*=~`<>").contains(QChar(c)) ||
@@ -145,9 +174,9 @@ void TWrapCount::SetFont(const QFont &font, QPaintDevice *device, const QTextOpt
     m_maxOverhang = std::max<qint64>(0, -qint64(metrics.minRightBearing() * 64));
     // The font's own figure may miss some glyphs; the table's are all known.
     m_margin = m_maxOverhang;
-    for (char16_t c = 0; c < TableEnd; ++c) {
-        if (m_cell[c])
-            m_margin = std::max<qint64>(m_margin, m_overhang[c]);
+    for (size_t slot = 0; slot < Slots; ++slot) {
+        if (m_cell[slot])
+            m_margin = std::max<qint64>(m_margin, m_overhang[slot]);
     }
     m_pitch = pitch;
 
@@ -188,9 +217,15 @@ int TWrapCount::Count(QStringView text) const
             continue;
         }
         spaces = 0;
-        if (c == u'\t' ? m_tab <= 0 : (c >= TableEnd || !m_cell[c]))
+        if (c == u'\t') {
+            if (m_tab <= 0)
+                return -1;
+            continue;
+        }
+        const int slot = Slot(c);
+        if (slot < 0 || !m_cell[size_t(slot)])
             return -1;
-        overhangs = overhangs || (c != u'\t' && m_overhang[c] > 0);
+        overhangs = overhangs || m_overhang[size_t(slot)] > 0;
     }
     if (n == 0)
         return 1;
@@ -258,7 +293,7 @@ bool TWrapCount::BreakBefore(QStringView text, qsizetype at) const
 {
     const char16_t before = text[at - 1].unicode();
     const char16_t here = text[at].unicode();
-    if (m_joined[before] && m_joined[here])
+    if (before < TableEnd && here < TableEnd && m_joined[before] && m_joined[here])
         return false;
     switch (here) {
     case u',':
@@ -289,10 +324,19 @@ bool TWrapCount::BreakBefore(QStringView text, qsizetype at) const
     return m_breaks[size_t(at)];
 }
 
+int TWrapCount::Slot(char16_t c)
+{
+    if (c < TableEnd)
+        return c;
+    const auto found = std::lower_bound(Extra.begin(), Extra.end(), c);
+    return found != Extra.end() && *found == c ? int(TableEnd + (found - Extra.begin())) : -1;
+}
+
 qint64 TWrapCount::Overhang(QStringView text, qsizetype at) const
 {
     const char16_t c = text[at].unicode();
-    return c < TableEnd ? m_overhang[c] : 0;
+    const int slot = Slot(c);
+    return slot >= 0 ? m_overhang[size_t(slot)] : 0;
 }
 
 // One line from position from, the way QTextLine::layout_helper fills it:

@@ -42,7 +42,7 @@ QStringList Lines(const QString &kind, int count)
     const QString latin = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
     const QString cyrillic = QString::fromUtf8("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯіїєґ");
     const QString digits = QStringLiteral("0123456789");
-    const QString punctuation = QString::fromUtf8(".,;:!?-()[]{}<>/\\\"'=+*&%#@^_|~`$«»§");
+    const QString punctuation = QString::fromUtf8(".,;:!?-()[]{}<>/\\\"'=+*&%#@^_|~`$«»§—–…№“”„‘’•€‰™");
     QStringList lines;
     for (int i = 0; i < count; ++i) {
         QString line;
