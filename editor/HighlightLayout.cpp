@@ -4,12 +4,16 @@
 #include "markup/MarkupLexer.h"
 
 #include <QAbstractEventDispatcher>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <climits>
 
 // How the colours reach the screen, and why it is done this way.
 //
@@ -58,8 +62,418 @@ constexpr int CachedBlockLimit = 1 << 21;
 constexpr int SettleMs = 1000;
 constexpr size_t MaxPromotions = 256;
 constexpr char16_t LastMeasuredByTable = 0x0530; // Latin, Greek, Cyrillic
+// QTextLayout cuts its items at this length.
+constexpr qsizetype LayoutItemLength = 4096;
 
 } // namespace
+
+// ---- Display lines without shaping ----
+
+void TWrapCount::SetFont(const QFont &font, QPaintDevice *device, const QTextOption &option)
+{
+    m_cell.fill(false);
+    m_overhang.fill(0);
+    m_pitch = 0;
+    m_tab = 0;
+    m_mode = option.wrapMode();
+    // Options that change how lines are broken or measured are left to real
+    // layouts.
+    const QTextOption::Flags flags = option.flags() & ~QTextOption::AddSpaceForLineAndParagraphSeparators;
+    if (flags || option.textDirection() == Qt::RightToLeft || !QFontInfo(font).fixedPitch())
+        return;
+
+    QString table;
+    for (char16_t c = u' '; c < TableEnd; ++c) {
+        const QChar ch(c);
+        if (ch.isPrint() && !ch.isMark() && (c == u' ' || !ch.isSpace()) && ch.decompositionTag() != QChar::NoBreak &&
+            c != QChar::SoftHyphen)
+            table.append(ch);
+    }
+    // The advances the layout itself gives, each character in the font that
+    // draws it: one glyph a character, in text order (all left to right).
+    QTextOption oneLine = option;
+    oneLine.setWrapMode(QTextOption::NoWrap);
+    QTextLayout layout(table, font, device);
+    layout.setTextOption(oneLine);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    struct Glyph
+    {
+        QRawFont font;
+        quint32 index = 0;
+        qreal x = 0;
+    };
+    std::vector<Glyph> glyphs;
+    glyphs.reserve(size_t(table.size()));
+    for (const QGlyphRun &run : line.glyphRuns()) {
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i)
+            glyphs.push_back({run.rawFont(), indexes[i], positions[i].x()});
+    }
+    if (qsizetype(glyphs.size()) != table.size())
+        return;
+    const qsizetype space = table.indexOf(u' ');
+    const qsizetype letter = table.indexOf(u'a');
+    if (space < 0 || letter < 0)
+        return;
+    const QFontMetricsF metrics(font, device);
+    const auto advance = [&](qsizetype i) { return qRound64((glyphs[i + 1].x - glyphs[i].x) * 64); };
+    const QRawFont own = glyphs[size_t(letter)].font;
+    const qint64 pitch = advance(letter);
+    const auto cell = [&](qsizetype i) {
+        return glyphs[i].font == own && glyphs[i].index != 0 && advance(i) == pitch;
+    };
+    // Spaces hang and fill lines: without them nothing can be counted.
+    if (pitch <= 0 || !cell(space) || metrics.rightBearing(u' ') < 0)
+        return;
+    for (qsizetype i = 0; i + 1 < table.size(); ++i) {
+        const char16_t c = table[i].unicode();
+        m_cell[c] = cell(i);
+        // As the layout rounds it (QFixed::fromReal).
+        m_overhang[c] = qint16(std::clamp<qint64>(-qint64(metrics.rightBearing(table[i]) * 64), 0, 0x7fff));
+    }
+    m_cell[u' '] = false; // spaces are a case of their own
+    // The extra characters in a layout of their own (a surprise among them
+    // leaves only them uncounted), each followed by the next.
+    QString extra;
+    for (const char16_t c : Extra)
+        extra.append(QChar(c));
+    extra.append(u'a');
+    QTextLayout extraLayout(extra, font, device);
+    extraLayout.setTextOption(oneLine);
+    extraLayout.beginLayout();
+    QTextLine extraLine = extraLayout.createLine();
+    extraLine.setLineWidth(1e6);
+    extraLayout.endLayout();
+    std::vector<Glyph> extraGlyphs;
+    for (const QGlyphRun &run : extraLine.glyphRuns()) {
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i)
+            extraGlyphs.push_back({run.rawFont(), indexes[i], positions[i].x()});
+    }
+    if (qsizetype(extraGlyphs.size()) == extra.size()) {
+        for (size_t i = 0; i < Extra.size(); ++i) {
+            const Glyph &glyph = extraGlyphs[i];
+            const size_t slot = TableEnd + i;
+            m_cell[slot] = glyph.font == own && glyph.index != 0 &&
+                           qRound64((extraGlyphs[i + 1].x - glyph.x) * 64) == pitch;
+            m_overhang[slot] =
+                qint16(std::clamp<qint64>(-qint64(metrics.rightBearing(QChar(Extra[i])) * 64), 0, 0x7fff));
+        }
+    }
+    for (char16_t c = 0; c < TableEnd; ++c) {
+        const QChar::Category category = QChar(c).category();
+        m_joined[c] = (c >= u'0' && c <= u'9') || QStringView(u"^_@#&*=~`<>").contains(QChar(c)) ||
+                      category == QChar::Letter_Uppercase || category == QChar::Letter_Lowercase ||
+                      category == QChar::Letter_Titlecase || category == QChar::Letter_Other;
+    }
+    m_maxOverhang = std::max<qint64>(0, -qint64(metrics.minRightBearing() * 64));
+    // The font's own figure may miss some glyphs; the table's are all known.
+    m_margin = m_maxOverhang;
+    for (size_t slot = 0; slot < Slots; ++slot) {
+        if (m_cell[slot])
+            m_margin = std::max<qint64>(m_margin, m_overhang[slot]);
+    }
+    m_pitch = pitch;
+
+    // A tab at the line's start reaches the first tab stop: the layout's
+    // own stop distance, on device.
+    if (option.tabs().isEmpty() &&
+        (option.alignment() & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignCenter | Qt::AlignJustify))) {
+        QTextLayout tab(QStringLiteral("\t"), font, device);
+        tab.setTextOption(oneLine);
+        tab.beginLayout();
+        QTextLine tabLine = tab.createLine();
+        tabLine.setLineWidth(1e6);
+        tab.endLayout();
+        m_tab = std::max<qint64>(0, qRound64(tabLine.naturalTextWidth() * 64));
+    }
+}
+
+void TWrapCount::SetLineWidth(qreal width)
+{
+    // As QTextLine::setLineWidth stores it.
+    m_width = qint64(std::clamp(width, 0.0, qreal(INT_MAX / 256)) * 64);
+}
+
+int TWrapCount::Count(QStringView text) const
+{
+    if (m_pitch <= 0 || m_width < 0 ||
+        (m_mode != QTextOption::WordWrap && m_mode != QTextOption::WrapAnywhere &&
+         m_mode != QTextOption::WrapAtWordBoundaryOrAnywhere))
+        return -1;
+    const qsizetype n = text.size();
+    qsizetype spaces = 0;
+    qsizetype longestSpaces = 0;
+    bool overhangs = false;
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u' ') {
+            longestSpaces = std::max(longestSpaces, ++spaces);
+            continue;
+        }
+        spaces = 0;
+        if (c == u'\t') {
+            if (m_tab <= 0)
+                return -1;
+            continue;
+        }
+        const int slot = Slot(c);
+        if (slot < 0 || !m_cell[size_t(slot)])
+            return -1;
+        overhangs = overhangs || m_overhang[size_t(slot)] > 0;
+    }
+    if (n == 0)
+        return 1;
+    // Where an item is cut inside a run of spaces wider than the line, the
+    // run's rest starts the next line.
+    if (n > LayoutItemLength && longestSpaces * m_pitch > m_width)
+        return -1;
+    const size_t size = size_t(n);
+    m_breaks.clear(); // the text's break opportunities, found when first needed
+
+    // The layout's items (where each starts, for every character): a tab is
+    // an item of its own, a change of script starts one, and none is longer
+    // than LayoutItemLength. Characters of no script of their own take the
+    // one before them (at the start: the first one after them). They matter
+    // only for which glyph's overhang the layout adds (see Lay()): with no
+    // overhang in the text they are not needed.
+    m_items.clear();
+    if (overhangs) {
+        m_items.resize(size);
+        m_scripts.resize(size);
+        QChar::Script script = QChar::Script_Common; // of the current run of text
+        qsizetype runStart = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar::Script own = text[i].script();
+            if (own != script && own > QChar::Script_Common) {
+                if (script <= QChar::Script_Common)
+                    std::fill(m_scripts.begin() + runStart, m_scripts.begin() + i, own);
+                else
+                    runStart = i;
+                script = own;
+            }
+            m_scripts[size_t(i)] = script;
+        }
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i > 0 && (text[i] == u'\t' || text[start] == u'\t' ||
+                          (m_scripts[size_t(i)] != m_scripts[size_t(start)] && text[i] != u'.') ||
+                          i - start >= LayoutItemLength))
+                start = i;
+            m_items[size_t(i)] = int(start);
+        }
+    }
+
+    int lines = 0;
+    for (qsizetype from = 0; from < n; ++lines) {
+        Line line = Lay(text, from, m_mode == QTextOption::WrapAnywhere);
+        // A word wider than the line: the line is laid out again, broken
+        // anywhere.
+        if (m_mode == QTextOption::WrapAtWordBoundaryOrAnywhere && line.width > m_width)
+            line = Lay(text, from, true);
+        if (line.length + line.trailing <= 0)
+            return -1;
+        from += line.length + line.trailing;
+    }
+    return std::max(lines, 1);
+}
+
+// Whether the layout may break the line before position at, between two
+// characters that are neither spaces nor tabs. Qt never parts two letters,
+// digits or ordinary symbols, breaks before a closing bracket, a slash or a
+// punctuation mark, or after an opening bracket; for anything else its rules
+// look at more context (across spaces too), so they are asked about the
+// whole text, once.
+bool TWrapCount::BreakBefore(QStringView text, qsizetype at) const
+{
+    const char16_t before = text[at - 1].unicode();
+    const char16_t here = text[at].unicode();
+    if (before < TableEnd && here < TableEnd && m_joined[before] && m_joined[here])
+        return false;
+    switch (here) {
+    case u',':
+    case u'.':
+    case u';':
+    case u':':
+    case u'!':
+    case u'?':
+    case u')':
+    case u']':
+    case u'}':
+    case u'/':
+        return false;
+    default:
+        break;
+    }
+    if (before == u'(' || before == u'[' || before == u'{')
+        return false;
+    if (m_breaks.empty()) {
+        const qsizetype n = text.size();
+        m_attributes.resize(size_t(n) + 1);
+        m_breaks.assign(size_t(n) + 1, 0);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.data(), n, m_attributes.data(),
+                                   qsizetype(m_attributes.size()));
+        for (qsizetype b = finder.toNextBoundary(); b >= 0 && b <= n; b = finder.toNextBoundary())
+            m_breaks[size_t(b)] = 1;
+    }
+    return m_breaks[size_t(at)];
+}
+
+int TWrapCount::Slot(char16_t c)
+{
+    if (c < TableEnd)
+        return c;
+    const auto found = std::lower_bound(Extra.begin(), Extra.end(), c);
+    return found != Extra.end() && *found == c ? int(TableEnd + (found - Extra.begin())) : -1;
+}
+
+qint64 TWrapCount::Overhang(QStringView text, qsizetype at) const
+{
+    const char16_t c = text[at].unicode();
+    const int slot = Slot(c);
+    return slot >= 0 ? m_overhang[size_t(slot)] : 0;
+}
+
+// One line from position from, the way QTextLine::layout_helper fills it:
+// its break opportunities, spaces and tabs, and the ink of the last glyph
+// (its overhang) that must fit too.
+TWrapCount::Line TWrapCount::Lay(QStringView text, qsizetype from, bool anywhere) const
+{
+    const std::vector<int> &items = m_items; // empty: one item, no overhangs
+    struct Part
+    {
+        qint64 width = 0;
+        qsizetype length = 0;
+    };
+    constexpr qint64 Unknown = -1;
+    Line line;
+    Part word;              // the characters since the last break opportunity
+    Part spaces;            // the spaces and tabs before them
+    qint64 overhang = Unknown; // the last glyph's, once looked up
+    qsizetype previous = -1;   // the glyph before the word, as the layout finds it
+    bool blank = true;         // the last step was spaces or a tab
+    // Takes the spaces and the word into the line; unless the line is still
+    // empty, only when they fit (true: they do not, the line ends before them).
+    const auto full = [&] {
+        const qint64 wide = line.width + word.width + spaces.width + std::max<qint64>(overhang, 0);
+        if (line.length > 0 && wide > m_width)
+            return true;
+        line.width += word.width + spaces.width;
+        line.length += word.length + spaces.length;
+        word = {};
+        spaces = {};
+        return false;
+    };
+    const qsizetype n = text.size();
+    // The layout looks up the glyph before a position in the glyphs of the
+    // item being filled, by its index inside its own item.
+    const auto glyphBefore = [&](qsizetype at, qsizetype itemStart, qsizetype itemEnd) -> qsizetype {
+        if (at <= 0 || items.empty())
+            return -1;
+        const qsizetype glyph = itemStart + (at - 1 - items[size_t(at - 1)]);
+        return glyph < itemEnd ? glyph : -1;
+    };
+    qsizetype at = from;
+    bool ended = false;
+    qsizetype itemStart = -1;
+    qsizetype itemEnd = -1;
+    while (at < n && !ended) {
+        overhang = Unknown;
+        if (items.empty()) {
+            itemStart = 0;
+            itemEnd = n;
+        } else if (items[size_t(at)] != itemStart) {
+            itemStart = items[size_t(at)];
+            itemEnd = at + 1;
+            while (itemEnd < n && items[size_t(itemEnd)] == itemStart)
+                ++itemEnd;
+        }
+        const char16_t c = text[at].unicode();
+        if (c == u'\t') {
+            blank = true;
+            if (full()) {
+                ended = true;
+                break;
+            }
+            // To the next tab stop, in the layout's rounding.
+            const qint64 x = line.width;
+            const qint64 stops = ((x << 6) + m_tab / 2) / m_tab;
+            spaces.width += ((stops >> 6) + 1) * m_tab - x;
+            ++spaces.length;
+            ++at;
+            ended = full();
+        } else if (c == u' ') {
+            blank = true;
+            while (at < itemEnd && text[at] == u' ') {
+                spaces.width += m_pitch;
+                ++spaces.length;
+                ++at;
+            }
+            // Spaces wider than the whole line end it, all of them hanging.
+            ended = spaces.width > m_width;
+        } else {
+            blank = false;
+            previous = glyphBefore(at, itemStart, itemEnd);
+            bool opportunity = false;
+            qsizetype runEnd = at; // the next space or tab
+            while (runEnd < n && text[runEnd] != u' ' && text[runEnd] != u'\t')
+                ++runEnd;
+            if (!anywhere &&
+                line.width + spaces.width + word.width + (runEnd - at) * m_pitch + m_margin <= m_width) {
+                // The rest of the run fits, whatever its glyphs: the break
+                // opportunities inside it change nothing, as each part would
+                // fit in turn.
+                const qsizetype stop = std::min(runEnd, itemEnd);
+                word.width += (stop - at) * m_pitch;
+                word.length += stop - at;
+                at = stop;
+                opportunity = at == runEnd;
+            } else {
+                do {
+                    word.width += m_pitch;
+                    ++word.length;
+                    ++at;
+                    if (at >= runEnd || (!anywhere && BreakBefore(text, at))) {
+                        opportunity = true;
+                        break;
+                    }
+                    if (anywhere)
+                        break;
+                } while (at < itemEnd);
+            }
+            if (opportunity || anywhere) {
+                // The overhang is looked up only when the line might be full.
+                if (line.width + word.width + spaces.width + m_maxOverhang > m_width)
+                    overhang = Overhang(text, at - 1);
+                if (full()) {
+                    // The line ends before the word: the overhang that counts
+                    // is the glyph's before it.
+                    if (previous >= 0)
+                        overhang = Overhang(text, previous);
+                    ended = true;
+                    break;
+                }
+            }
+            previous = glyphBefore(at, itemStart, itemEnd);
+        }
+    }
+    if (!ended)
+        full();
+    if (overhang == Unknown && !blank)
+        overhang = Overhang(text, at - 1);
+    line.width += std::max<qint64>(overhang, 0);
+    if (line.length == 0) {
+        line.width += word.width;
+        line.length += word.length;
+    }
+    line.trailing = spaces.length;
+    return line;
+}
 
 THighlightLayout::THighlightLayout(QTextDocument *document) : QPlainTextDocumentLayout(document)
 {
@@ -429,13 +843,19 @@ void THighlightLayout::CountDisplayLines(qreal lineWidth)
     const QTextDocument *doc = document();
     const QString fontKey = doc->defaultFont().key();
     const QTextOption option = doc->defaultTextOption();
-    if (lineWidth != m_countWidth || fontKey != m_countFontKey || option.wrapMode() != m_countOption.wrapMode() ||
-        option.tabStopDistance() != m_countOption.tabStopDistance() || option.flags() != m_countOption.flags()) {
+    const bool fontChanged = fontKey != m_countFontKey || option.wrapMode() != m_countOption.wrapMode() ||
+                             option.tabStopDistance() != m_countOption.tabStopDistance() ||
+                             option.flags() != m_countOption.flags() || m_countWidth < 0;
+    if (lineWidth != m_countWidth || fontChanged) {
         m_countWidth = lineWidth;
         m_countFontKey = fontKey;
         m_countOption = option;
         m_countedUpTo = 0;
-        PrepareAdvances();
+        if (fontChanged) {
+            PrepareAdvances();
+            m_wrap.SetFont(doc->defaultFont(), paintDevice(), option);
+        }
+        m_wrap.SetLineWidth(lineWidth);
     }
     if (!DisplayLinesCounted())
         m_countTimer.start();
@@ -489,6 +909,8 @@ int THighlightLayout::MeasureDisplayLines(const QTextBlock &block)
     const QString text = block.text();
     if (SurelyOneLine(text))
         return 1;
+    if (const int lines = m_wrap.Count(text); lines > 0)
+        return lines;
     // The same layout the base layout makes for the block, thrown away after.
     QTextLayout layout(text, document()->defaultFont(), paintDevice());
     layout.setTextOption(m_countOption);

@@ -17,6 +17,68 @@
 #include <utility>
 #include <vector>
 
+// The display lines of a block's text without shaping it: with a fixed-pitch
+// font each character of the table is one cell, so QTextLayout's line breaking
+// can be followed step by step in whole cells (with its own 1/64 px arithmetic,
+// its break opportunities, spaces hanging at the end of a line, tab stops, the
+// ink of a line's last glyph past its advance, and its fall-back to breaking
+// anywhere when a word is wider than the line). The background count uses it
+// for blocks it has not shown. Only text of the table's characters (Latin,
+// Greek, Cyrillic and the rest of Windows-1251), spaces and tabs is counted:
+// anything else (characters from fallback fonts, combining marks,
+// surrogates, zero-width and no-break characters, soft hyphens) needs a real
+// layout, and Count() says so.
+class TWrapCount
+{
+public:
+    // Measures the font's cells on device with one layout of every character
+    // the table covers; option is the one the blocks are laid out with.
+    // Counts nothing unless the font is fixed-pitch.
+    void SetFont(const QFont &font, QPaintDevice *device, const QTextOption &option);
+    // The width a line is laid out to.
+    void SetLineWidth(qreal width);
+    // How many lines QTextLayout makes of text, or -1 when only a real layout
+    // can tell.
+    int Count(QStringView text) const;
+
+    static constexpr char16_t TableEnd = 0x0530; // Latin, Greek, Cyrillic
+    // And the rest of Windows-1251: dashes, quotes, the ellipsis, the numero
+    // sign and their like.
+    static constexpr std::array<char16_t, 18> Extra{0x2013, 0x2014, 0x2018, 0x2019, 0x201A, 0x201C,
+                                                     0x201D, 0x201E, 0x2020, 0x2021, 0x2022, 0x2026,
+                                                     0x2030, 0x2039, 0x203A, 0x20AC, 0x2116, 0x2122};
+    static constexpr size_t Slots = TableEnd + Extra.size();
+
+private:
+    struct Line
+    {
+        qsizetype length = 0;   // the characters the line holds, up to its trailing spaces
+        qsizetype trailing = 0; // spaces (and tabs) hanging after them
+        qint64 width = 0;       // the text's width without the trailing spaces, 1/64 px
+    };
+    Line Lay(QStringView text, qsizetype from, bool anywhere) const;
+    qint64 Overhang(QStringView text, qsizetype at) const;
+    bool BreakBefore(QStringView text, qsizetype at) const;
+    // Where c's entries are in the tables below, or -1.
+    static int Slot(char16_t c);
+
+    std::array<bool, Slots> m_cell{};       // one cell wide, drawn by the font itself
+    std::array<bool, TableEnd> m_joined{};  // letters, digits, symbols: never broken between
+    std::array<qint16, Slots> m_overhang{}; // ink past the advance (a negative right bearing), 1/64 px
+    qint64 m_pitch = 0;                        // a cell, 1/64 px; 0: counts nothing
+    qint64 m_tab = 0;                          // tab stop distance, 1/64 px; 0: no tabs
+    qint64 m_width = -1;                       // the line width, 1/64 px
+    qint64 m_maxOverhang = 0;                  // the font's largest overhang as it reports it, 1/64 px
+    qint64 m_margin = 0;                       // the largest overhang of any glyph, 1/64 px
+    QTextOption::WrapMode m_mode = QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+    // The text being counted, kept between calls to spare allocations.
+    mutable std::vector<unsigned char> m_attributes; // QTextBoundaryFinder's
+    mutable std::vector<char> m_breaks;              // a break opportunity before each position; empty: not found yet
+    mutable std::vector<int> m_items;                // where the layout's item of each position starts
+    mutable std::vector<QChar::Script> m_scripts;
+};
+
 // A span of a block's text, counted from the block's start; -1: none.
 struct TextSpan
 {
@@ -152,4 +214,5 @@ private:
     int m_countedUpTo = 0;                 // blocks before this one have exact counts
     std::array<float, 0x0530> m_advance{}; // < 0: measure with a layout
     float m_tabAdvance = 0;
+    TWrapCount m_wrap;
 };
