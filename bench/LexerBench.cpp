@@ -2,7 +2,6 @@
 // memchr scan for line ends over the same text, measured in one run.
 #include "bench/BenchCommon.h"
 #include "bench/PageGenerator.h"
-#include "editor/HighlightRules.h"
 #include "markup/Cp1251.h"
 #include "markup/MarkupLexer.h"
 
@@ -22,11 +21,12 @@ struct Tally
     qsizetype delimiterRuns = 0;
 };
 
-// What colouring does to every line: split it completely, class every word
-// (ClassifyWord is the memo's own classification over the lexer).
+// What colouring does to every line: split it completely and class every
+// word, with MarkupRunSplitter as the memo's colouring does.
 Tally LexPage(QStringView page)
 {
     Tally tally;
+    qsizetype byClass[3] = {};
     while (!page.isEmpty()) {
         qsizetype end = page.indexOf(u'\n');
         if (end < 0)
@@ -35,23 +35,15 @@ Tally LexPage(QStringView page)
         page = page.sliced(std::min(end + 1, page.size()));
         ++tally.lines;
         while (!splitter.AtEnd()) {
-            const LeadingRuns runs = splitter.Next();
+            const MarkupRuns runs = splitter.Next();
             tally.delimiterRuns += !runs.delimiters.isEmpty();
-            if (runs.word.isEmpty())
-                continue;
-            switch (ClassifyWord(runs.word)) {
-            case WordClass::Keyword:
-                ++tally.keywords;
-                break;
-            case WordClass::Number:
-                ++tally.numbers;
-                break;
-            case WordClass::Plain:
-                ++tally.words;
-                break;
-            }
+            // A line's last word may be empty (the line ends in delimiters).
+            byClass[int(runs.wordClass)] += !runs.word.isEmpty();
         }
     }
+    tally.words = byClass[int(MarkupWordClass::Plain)];
+    tally.keywords = byClass[int(MarkupWordClass::Keyword)];
+    tally.numbers = byClass[int(MarkupWordClass::Number)];
     return tally;
 }
 

@@ -91,7 +91,7 @@ QList<QTextLayout::FormatRange> MarkupFormats(QStringView line, qsizetype from, 
 
     MarkupRunSplitter splitter(line.sliced(from, to - from));
     while (!splitter.AtEnd()) {
-        const LeadingRuns runs = splitter.Next();
+        const MarkupRuns runs = splitter.Next();
         QStringView delimiters = runs.delimiters;
         while (!delimiters.isEmpty() && delimiters.front() == Blank)
             delimiters = delimiters.sliced(1);
@@ -101,14 +101,14 @@ QList<QTextLayout::FormatRange> MarkupFormats(QStringView line, qsizetype from, 
             add(delimiters, formats.delimiter);
         if (runs.word.isEmpty())
             continue;
-        switch (ClassifyWord(runs.word)) {
-        case WordClass::Keyword:
+        switch (runs.wordClass) {
+        case MarkupWordClass::Keyword:
             add(runs.word, formats.keyword);
             break;
-        case WordClass::Number:
+        case MarkupWordClass::Number:
             add(runs.word, formats.number);
             break;
-        case WordClass::Plain:
+        case MarkupWordClass::Plain:
             lastFormat = nullptr;
             break;
         }

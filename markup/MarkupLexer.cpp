@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+// LM_LEXER_NO_SIMD builds the plain fallback on a machine with SSE2, to test it.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(LM_LEXER_NO_SIMD)
 #include <emmintrin.h>
 #define LM_LEXER_SSE2 1
 #endif
@@ -39,8 +40,10 @@ inline bool IsDelimiterCode(char16_t c)
 }
 
 #ifdef LM_LEXER_SSE2
-// Bit i set when p[i] is a delimiter, for i < 16 (exactly IsDelimiterCode).
-inline unsigned DelimiterMask(const char16_t *p)
+// Bit i set when p[i] is a delimiter, for i < 16 (exactly IsDelimiterCode);
+// digits gets bit i set when p[i] is 0-9, and folded[i] the byte
+// MarkupRunSplitter keeps for p[i].
+inline unsigned DelimiterMask(const char16_t *p, unsigned &digits, std::uint8_t *folded)
 {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
@@ -69,6 +72,10 @@ inline unsigned DelimiterMask(const char16_t *p)
     const __m128i letters = _mm_or_si128(_mm_or_si128(is(cyrillic, 0x01), is(cyrillic, 0x04)),
                                          _mm_or_si128(_mm_or_si128(is(cyrillic, 0x0E), is(cyrillic, 0x54)),
                                                       is(cyrillic, 0x57)));
+    digits = unsigned(_mm_movemask_epi8(inRange(0x30, 0x39)));
+    // Bit 5 folds A-Z onto a-z and nothing else onto a-z: 0x00 (from U+8000
+    // up) becomes a blank, 0xFF (U+0100 to U+7FFF) stays.
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(folded), _mm_or_si128(latin, _mm_set1_epi8(0x20)));
     return unsigned(_mm_movemask_epi8(_mm_or_si128(ascii, letters)));
 }
 
@@ -142,20 +149,31 @@ bool MarkupRunSplitter::Refill()
     if (m_count == 0)
         return false;
     m_delimiters = 0;
+    m_digits = 0;
 #ifdef LM_LEXER_SSE2
     constexpr qsizetype Block = 16;
     qsizetype i = 0;
-    for (; i + Block <= m_count; i += Block)
-        m_delimiters |= std::uint64_t(DelimiterMask(m_base + i)) << i;
+    unsigned digits = 0;
+    for (; i + Block <= m_count; i += Block) {
+        m_delimiters |= std::uint64_t(DelimiterMask(m_base + i, digits, m_folded + i)) << i;
+        m_digits |= std::uint64_t(digits) << i;
+    }
     if (i < m_count) {
-        // The line's last characters, copied so that nothing past its end is read.
+        // The line's last characters, copied so that nothing past its end is
+        // read; the zeros after them are word characters, which the valid
+        // mask and the word's length leave out.
         char16_t padded[Block] = {};
         std::memcpy(padded, m_base + i, size_t(m_count - i) * sizeof(char16_t));
-        m_delimiters |= std::uint64_t(DelimiterMask(padded)) << i;
+        m_delimiters |= std::uint64_t(DelimiterMask(padded, digits, m_folded + i)) << i;
+        m_digits |= std::uint64_t(digits) << i;
     }
 #else
-    for (qsizetype i = 0; i < m_count; ++i)
-        m_delimiters |= std::uint64_t(IsDelimiterCode(m_base[i])) << i;
+    for (qsizetype i = 0; i < m_count; ++i) {
+        const char16_t c = m_base[i];
+        m_delimiters |= std::uint64_t(IsDelimiterCode(c)) << i;
+        m_digits |= std::uint64_t(unsigned(c - u'0') <= 9u) << i;
+        m_folded[i] = std::uint8_t(std::min<char16_t>(c, 0xFF) | 0x20);
+    }
 #endif
     return true;
 }

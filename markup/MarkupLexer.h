@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QStringView>
+#include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -22,6 +24,20 @@ struct LeadingRuns
     QStringView word;
 };
 
+// What colouring makes of a word: a keyword of the table, all digits 0-9, or
+// plain (also the empty word). The values are bits, so the splitter can make
+// the class from two tests without a branch.
+enum class MarkupWordClass : std::uint8_t { Plain = 0, Keyword = 1, Number = 2 };
+
+// The runs MarkupRunSplitter::Next gives: those of SplitLeadingRuns and the
+// word's class.
+struct MarkupRuns
+{
+    QStringView delimiters;
+    QStringView word;
+    MarkupWordClass wordClass;
+};
+
 // True for the delimiter set: blank ! " % ' ( ) * + , - . / : ; = ? [ \ ] ^ ` { }
 // and the Windows-1251 characters Ў Ё Є · є ї. Every other character, also one
 // outside Windows-1251, is a word character.
@@ -33,9 +49,13 @@ bool IsMarkupDelimiter(QChar c);
 LeadingRuns SplitLeadingRuns(QStringView &rest);
 
 // Splits a line front to back into the runs SplitLeadingRuns gives, for a
-// pass over whole lines: the characters are classified into a bit mask 64 at
-// a time, each once, and every run is found with a bit scan, so the work per
-// run has no loop whose exit depends on the text.
+// pass over whole lines, and classes every word: the characters are
+// classified 64 at a time, each once, into a delimiter and a digit bit mask
+// and a byte each with A-Z folded onto a-z; every run is found with a bit
+// scan and a word's class comes from its bits of the digit mask and its bytes
+// as one number looked up in a perfect hash. So the work per run has no
+// branch that depends on the text, except for a word that crosses the end of
+// a window (at most one in 64 characters).
 class MarkupRunSplitter
 {
 public:
@@ -49,18 +69,14 @@ public:
     // What Next has not split yet.
     QStringView Rest() const { return QStringView(m_pos, m_end); }
 
-    // The same runs as SplitLeadingRuns on Rest(), and Rest() shortened by
-    // both. At the end: two empty runs.
-    LeadingRuns Next()
-    {
-        const char16_t *begin = m_pos;
-        const char16_t *wordStart = Find(false);
-        const char16_t *wordEnd = Find(true);
-        return {QStringView(begin, wordStart), QStringView(wordStart, wordEnd)};
-    }
+    // The same runs as SplitLeadingRuns on Rest(), the word's class, and
+    // Rest() shortened by both runs. At the end: two empty runs, Plain.
+    inline MarkupRuns Next();
 
 private:
     static constexpr qsizetype Window = 64;
+    // Bytes read past a word's first character to class it.
+    static constexpr qsizetype KeyBytes = 16;
 
     // Moves m_pos to the first delimiter (or non-delimiter) at or after it,
     // or to the end, and gives it.
@@ -77,6 +93,10 @@ private:
         }
     }
 
+    // The class of the word of length characters at offset in the window
+    // (offset + length <= m_count, length < Window).
+    inline MarkupWordClass WindowWordClass(unsigned offset, unsigned length) const;
+
     // Classifies the next window (at most Window characters) and puts m_pos
     // at its start; false when the line is used up (m_pos is then the end).
     bool Refill();
@@ -86,7 +106,12 @@ private:
     const char16_t *m_end;
     qsizetype m_count = 0;          // characters in the window
     std::uint64_t m_delimiters = 0; // bit i: m_base[i] is a delimiter
+    std::uint64_t m_digits = 0;     // bit i: m_base[i] is 0-9
     std::uint64_t m_valid = 0;      // bit i: i < m_count
+    // Byte i: m_base[i] with A-Z folded onto a-z when it is ASCII; for any
+    // other character a byte that is no letter a-z (nor zero). KeyBytes more
+    // after the window, so a word's bytes can be read KeyBytes at a time.
+    std::uint8_t m_folded[Window + KeyBytes] = {};
 };
 
 // The keyword table as numbers, for the inline look-up below (which runs for
@@ -182,6 +207,83 @@ constexpr std::array<std::uint16_t, 26> MakeKeywordStarts()
 
 constexpr std::array<std::uint16_t, 26> KeywordStarts = MakeKeywordStarts();
 
+
+// For the splitter: a word as its first sixteen bytes (characters with A-Z
+// folded onto a-z, see MarkupRunSplitter::m_folded), little-endian, bytes
+// past the word zero. No folded character is a zero byte, so the length is
+// part of the value, and a keyword (at most nine letters) has no byte past
+// the ninth.
+struct WordBytes
+{
+    std::uint64_t low = 0;  // bytes 0-7
+    std::uint64_t high = 0; // bytes 8-15
+    constexpr bool operator==(const WordBytes &) const = default;
+};
+
+constexpr WordBytes KeywordBytes(QStringView keyword)
+{
+    WordBytes bytes;
+    for (qsizetype i = 0; i < keyword.size(); ++i) {
+        const std::uint64_t byte = keyword[i].unicode();
+        (i < 8 ? bytes.low : bytes.high) |= byte << (8 * (i % 8));
+    }
+    return bytes;
+}
+
+// Which bytes of a word of n characters are its own: entry min(n, 16).
+constexpr std::array<WordBytes, 17> MakeWordByteMasks()
+{
+    std::array<WordBytes, 17> masks{};
+    for (int n = 0; n <= 16; ++n) {
+        for (int i = 0; i < n; ++i)
+            (i < 8 ? masks[n].low : masks[n].high) |= std::uint64_t(0xFF) << (8 * (i % 8));
+    }
+    return masks;
+}
+
+constexpr std::array<WordBytes, 17> WordByteMasks = MakeWordByteMasks();
+
+// A perfect hash of the keywords' bytes, as for the keys above.
+constexpr std::uint64_t WordBytesHash(const WordBytes &bytes, std::uint64_t multiplier)
+{
+    return ((bytes.low + bytes.high) * multiplier) >> (64 - SlotBits);
+}
+
+constexpr bool WordSlotsAreDistinct(std::uint64_t multiplier)
+{
+    std::uint64_t used = 0;
+    for (QStringView keyword : MarkupKeywords) {
+        const std::uint64_t slot = std::uint64_t(1) << WordBytesHash(KeywordBytes(keyword), multiplier);
+        if (used & slot)
+            return false;
+        used |= slot;
+    }
+    return true;
+}
+
+constexpr std::uint64_t FindWordMultiplier()
+{
+    std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+    while (!WordSlotsAreDistinct(multiplier))
+        multiplier += 0x100000001B3u;
+    return multiplier;
+}
+
+constexpr std::uint64_t WordMultiplier = FindWordMultiplier();
+
+// An empty slot holds bytes no word has (a zero first byte with others set).
+constexpr std::array<WordBytes, 1 << SlotBits> MakeWordSlots()
+{
+    std::array<WordBytes, 1 << SlotBits> table{};
+    for (WordBytes &slot : table)
+        slot = {0, ~std::uint64_t(0)};
+    for (QStringView keyword : MarkupKeywords)
+        table[WordBytesHash(KeywordBytes(keyword), WordMultiplier)] = KeywordBytes(keyword);
+    return table;
+}
+
+constexpr std::array<WordBytes, 1 << SlotBits> WordSlots = MakeWordSlots();
+
 } // namespace MarkupLexerDetail
 
 // True when word equals a table entry, ignoring the case of A-Z only; false
@@ -218,4 +320,46 @@ inline bool IsAllDigits(QStringView word)
             return false;
     }
     return true;
+}
+
+// The class of a word, character by character (the splitter's reference,
+// and for a word that crosses its window).
+inline MarkupWordClass ClassifyMarkupWord(QStringView word)
+{
+    if (word.isEmpty())
+        return MarkupWordClass::Plain;
+    if (IsAllDigits(word))
+        return MarkupWordClass::Number;
+    return IsMarkupKeyword(word) ? MarkupWordClass::Keyword : MarkupWordClass::Plain;
+}
+
+inline MarkupWordClass MarkupRunSplitter::WindowWordClass(unsigned offset, unsigned length) const
+{
+    using namespace MarkupLexerDetail;
+    const std::uint64_t span = (std::uint64_t(1) << length) - 1;
+    const bool number = length != 0 && ((~m_digits >> offset) & span) == 0;
+    const WordBytes &mask = WordByteMasks[std::min(length, 16u)];
+    const WordBytes bytes{qFromLittleEndian<std::uint64_t>(m_folded + offset) & mask.low,
+                          qFromLittleEndian<std::uint64_t>(m_folded + offset + 8) & mask.high};
+    const bool keyword = WordSlots[WordBytesHash(bytes, WordMultiplier)] == bytes;
+    return MarkupWordClass(unsigned(keyword) | unsigned(number) << 1);
+}
+
+inline MarkupRuns MarkupRunSplitter::Next()
+{
+    const char16_t *begin = m_pos;
+    const char16_t *wordStart = Find(false);
+    // Here wordStart - m_base < Window (at the end: 0 with an empty window).
+    const unsigned offset = unsigned(wordStart - m_base);
+    // The word ends at the window's first delimiter after its start or at
+    // the end of a window that is not full (the line's end).
+    const std::uint64_t stops = (m_delimiters | ~m_valid) >> offset;
+    if (stops == 0) [[unlikely]] {
+        // The word runs to the end of a full window and maybe beyond.
+        const QStringView word(wordStart, Find(true));
+        return {QStringView(begin, wordStart), word, ClassifyMarkupWord(word)};
+    }
+    const unsigned length = unsigned(std::countr_zero(stops));
+    m_pos = wordStart + length;
+    return {QStringView(begin, wordStart), QStringView(wordStart, m_pos), WindowWordClass(offset, length)};
 }
