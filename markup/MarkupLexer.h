@@ -341,7 +341,9 @@ inline MarkupWordClass MarkupRunSplitter::WindowWordClass(unsigned offset, unsig
     const WordBytes &mask = WordByteMasks[std::min(length, 16u)];
     const WordBytes bytes{qFromLittleEndian<std::uint64_t>(m_folded + offset) & mask.low,
                           qFromLittleEndian<std::uint64_t>(m_folded + offset + 8) & mask.high};
-    const bool keyword = WordSlots[WordBytesHash(bytes, WordMultiplier)] == bytes;
+    const WordBytes &slot = WordSlots[WordBytesHash(bytes, WordMultiplier)];
+    // One test for both halves: a branch per half would depend on the word.
+    const bool keyword = ((slot.low ^ bytes.low) | (slot.high ^ bytes.high)) == 0;
     return MarkupWordClass(unsigned(keyword) | unsigned(number) << 1);
 }
 
