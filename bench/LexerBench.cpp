@@ -26,7 +26,7 @@ struct Tally
 Tally LexPage(QStringView page)
 {
     Tally tally;
-    qsizetype byClass[3] = {};
+    qsizetype words = 0;
     while (!page.isEmpty()) {
         qsizetype end = page.indexOf(u'\n');
         if (end < 0)
@@ -37,13 +37,14 @@ Tally LexPage(QStringView page)
         while (!splitter.AtEnd()) {
             const MarkupRuns runs = splitter.Next();
             tally.delimiterRuns += !runs.delimiters.isEmpty();
-            // A line's last word may be empty (the line ends in delimiters).
-            byClass[int(runs.wordClass)] += !runs.word.isEmpty();
+            // A line's last word may be empty (the line ends in delimiters);
+            // an empty word is Plain.
+            words += !runs.word.isEmpty();
+            tally.keywords += runs.wordClass == MarkupWordClass::Keyword;
+            tally.numbers += runs.wordClass == MarkupWordClass::Number;
         }
     }
-    tally.words = byClass[int(MarkupWordClass::Plain)];
-    tally.keywords = byClass[int(MarkupWordClass::Keyword)];
-    tally.numbers = byClass[int(MarkupWordClass::Number)];
+    tally.words = words - tally.keywords - tally.numbers;
     return tally;
 }
 

@@ -140,14 +140,36 @@ LeadingRuns SplitLeadingRuns(QStringView &rest)
     return runs;
 }
 
+MarkupRuns MarkupRunSplitter::NextAcrossWindows()
+{
+    const char16_t *begin = m_pos;
+    const char16_t *wordStart = Find(false);
+    const QStringView word(wordStart, Find(true));
+    // The edges after the word's end (the next delimiter run starts there).
+    const int end = int(m_pos - m_base);
+    m_edgesAhead = end + 1 >= Window ? 0 : m_edges & (~std::uint64_t(0) << (end + 1));
+    return {QStringView(begin, wordStart), word, ClassifyMarkupWord(word)};
+}
+
+MarkupRuns MarkupRunSplitter::NextSlowly()
+{
+    return NextAcrossWindows();
+}
+
 bool MarkupRunSplitter::Refill()
 {
+    // Whether the character before the new window is a delimiter (before the
+    // line counts as one).
+    const std::uint64_t before = m_count == 0 ? 1 : m_delimiters >> (m_count - 1) & 1;
     m_base += m_count;
     m_pos = m_base;
     m_count = std::min<qsizetype>(m_end - m_base, Window);
     m_valid = m_count == Window ? ~std::uint64_t(0) : (std::uint64_t(1) << m_count) - 1;
-    if (m_count == 0)
+    std::memset(m_folded + FoldedLead + m_count, 0, KeyBytes);
+    if (m_count == 0) {
+        m_edges = m_edgesAhead = ~std::uint64_t(0);
         return false;
+    }
     m_delimiters = 0;
     m_digits = 0;
 #ifdef LM_LEXER_SSE2
@@ -155,16 +177,25 @@ bool MarkupRunSplitter::Refill()
     qsizetype i = 0;
     unsigned digits = 0;
     for (; i + Block <= m_count; i += Block) {
-        m_delimiters |= std::uint64_t(DelimiterMask(m_base + i, digits, m_folded + i)) << i;
+        m_delimiters |= std::uint64_t(DelimiterMask(m_base + i, digits, m_folded + FoldedLead + i)) << i;
         m_digits |= std::uint64_t(digits) << i;
     }
     if (i < m_count) {
-        // The line's last characters, copied so that nothing past its end is
-        // read; the zeros after them are word characters, which the valid
-        // mask and the word's length leave out.
-        char16_t padded[Block] = {};
-        std::memcpy(padded, m_base + i, size_t(m_count - i) * sizeof(char16_t));
-        m_delimiters |= std::uint64_t(DelimiterMask(padded, digits, m_folded + i)) << i;
+        // The window's last characters, read as the sixteen that end with
+        // them when the line has that many (nothing past its end is read),
+        // else copied and padded; the padding's zeros are word characters,
+        // which the valid mask and the word's length leave out.
+        const qsizetype back = Block - (m_count - i);
+        unsigned delimiters;
+        if (m_base + i - back >= m_begin) {
+            delimiters = DelimiterMask(m_base + i - back, digits, m_folded + FoldedLead + i - back) >> back;
+            digits >>= back;
+        } else {
+            char16_t padded[Block] = {};
+            std::memcpy(padded, m_base + i, size_t(m_count - i) * sizeof(char16_t));
+            delimiters = DelimiterMask(padded, digits, m_folded + FoldedLead + i);
+        }
+        m_delimiters |= std::uint64_t(delimiters) << i;
         m_digits |= std::uint64_t(digits) << i;
     }
 #else
@@ -172,8 +203,10 @@ bool MarkupRunSplitter::Refill()
         const char16_t c = m_base[i];
         m_delimiters |= std::uint64_t(IsDelimiterCode(c)) << i;
         m_digits |= std::uint64_t(unsigned(c - u'0') <= 9u) << i;
-        m_folded[i] = std::uint8_t(std::min<char16_t>(c, 0xFF) | 0x20);
+        m_folded[FoldedLead + i] = std::uint8_t(std::min<char16_t>(c, 0xFF) | 0x20);
     }
 #endif
+    m_edges = ((m_delimiters ^ (m_delimiters << 1 | before)) & m_valid) | ~m_valid;
+    m_edgesAhead = m_edges;
     return true;
 }

@@ -60,8 +60,10 @@ class MarkupRunSplitter
 {
 public:
     explicit MarkupRunSplitter(QStringView line)
-        : m_base(reinterpret_cast<const char16_t *>(line.data())), m_pos(m_base), m_end(m_base + line.size())
+        : m_begin(reinterpret_cast<const char16_t *>(line.data())), m_base(m_begin), m_pos(m_base),
+          m_end(m_base + line.size())
     {
+        Refill();
     }
 
     bool AtEnd() const { return m_pos == m_end; }
@@ -73,10 +75,16 @@ public:
     // Rest() shortened by both runs. At the end: two empty runs, Plain.
     inline MarkupRuns Next();
 
+    // For the tests: Next without its fast path.
+    MarkupRuns NextSlowly();
+
 private:
     static constexpr qsizetype Window = 64;
     // Bytes read past a word's first character to class it.
     static constexpr qsizetype KeyBytes = 16;
+    // Room before the window's bytes for a block that ends the window and
+    // begins before it.
+    static constexpr qsizetype FoldedLead = 16;
 
     // Moves m_pos to the first delimiter (or non-delimiter) at or after it,
     // or to the end, and gives it.
@@ -101,6 +109,10 @@ private:
     // at its start; false when the line is used up (m_pos is then the end).
     bool Refill();
 
+    // Next for runs that leave the window: the runs found with Find.
+    MarkupRuns NextAcrossWindows();
+
+    const char16_t *m_begin;        // the line's first character
     const char16_t *m_base;         // the window's first character
     const char16_t *m_pos;          // the next character to split
     const char16_t *m_end;
@@ -108,10 +120,17 @@ private:
     std::uint64_t m_delimiters = 0; // bit i: m_base[i] is a delimiter
     std::uint64_t m_digits = 0;     // bit i: m_base[i] is 0-9
     std::uint64_t m_valid = 0;      // bit i: i < m_count
-    // Byte i: m_base[i] with A-Z folded onto a-z when it is ASCII; for any
-    // other character a byte that is no letter a-z (nor zero). KeyBytes more
-    // after the window, so a word's bytes can be read KeyBytes at a time.
-    std::uint8_t m_folded[Window + KeyBytes] = {};
+    // Bit i: a run starts at m_base[i] (it differs in kind from the character
+    // before it; before the line counts as a delimiter), and every bit from
+    // m_count on, so that runs at the line's end end there.
+    std::uint64_t m_edges = 0;
+    // m_edges after m_pos: a run pair is the next two edges.
+    std::uint64_t m_edgesAhead = 0;
+    // Byte FoldedLead + i: m_base[i] with A-Z folded onto a-z when it is ASCII; for any
+    // other character a byte that is no letter a-z (nor zero). Then KeyBytes
+    // zeros, so a word's bytes can be read KeyBytes at a time (those past
+    // the word are masked off).
+    std::uint8_t m_folded[FoldedLead + Window + KeyBytes];
 };
 
 // The keyword table as numbers, for the inline look-up below (which runs for
@@ -337,10 +356,10 @@ inline MarkupWordClass MarkupRunSplitter::WindowWordClass(unsigned offset, unsig
 {
     using namespace MarkupLexerDetail;
     const std::uint64_t span = (std::uint64_t(1) << length) - 1;
-    const bool number = length != 0 && ((~m_digits >> offset) & span) == 0;
+    const bool number = (length != 0) & (((~m_digits >> offset) & span) == 0);
     const WordBytes &mask = WordByteMasks[std::min(length, 16u)];
-    const WordBytes bytes{qFromLittleEndian<std::uint64_t>(m_folded + offset) & mask.low,
-                          qFromLittleEndian<std::uint64_t>(m_folded + offset + 8) & mask.high};
+    const WordBytes bytes{qFromLittleEndian<std::uint64_t>(m_folded + FoldedLead + offset) & mask.low,
+                          qFromLittleEndian<std::uint64_t>(m_folded + FoldedLead + offset + 8) & mask.high};
     const WordBytes &slot = WordSlots[WordBytesHash(bytes, WordMultiplier)];
     // One test for both halves: a branch per half would depend on the word.
     const bool keyword = ((slot.low ^ bytes.low) | (slot.high ^ bytes.high)) == 0;
@@ -349,19 +368,20 @@ inline MarkupWordClass MarkupRunSplitter::WindowWordClass(unsigned offset, unsig
 
 inline MarkupRuns MarkupRunSplitter::Next()
 {
+    // The next two edges end the delimiter run and the word. Taking them is
+    // the only work that depends on the run before, and it is two bit
+    // operations; without two edges ahead the runs leave the window.
+    const std::uint64_t edges = m_edgesAhead;
+    const std::uint64_t afterFirst = edges & (edges - 1);
+    if (afterFirst == 0) [[unlikely]]
+        return NextAcrossWindows();
+    m_edgesAhead = afterFirst & (afterFirst - 1);
+    // Edges from m_count on all mean the line's end (m_count < Window there).
+    const unsigned count = unsigned(m_count);
+    const unsigned wordStart = std::min(unsigned(std::countr_zero(edges)), count);
+    const unsigned wordEnd = std::min(unsigned(std::countr_zero(afterFirst)), count);
     const char16_t *begin = m_pos;
-    const char16_t *wordStart = Find(false);
-    // Here wordStart - m_base < Window (at the end: 0 with an empty window).
-    const unsigned offset = unsigned(wordStart - m_base);
-    // The word ends at the window's first delimiter after its start or at
-    // the end of a window that is not full (the line's end).
-    const std::uint64_t stops = (m_delimiters | ~m_valid) >> offset;
-    if (stops == 0) [[unlikely]] {
-        // The word runs to the end of a full window and maybe beyond.
-        const QStringView word(wordStart, Find(true));
-        return {QStringView(begin, wordStart), word, ClassifyMarkupWord(word)};
-    }
-    const unsigned length = unsigned(std::countr_zero(stops));
-    m_pos = wordStart + length;
-    return {QStringView(begin, wordStart), QStringView(wordStart, m_pos), WindowWordClass(offset, length)};
+    m_pos = m_base + wordEnd;
+    return {QStringView(begin, m_base + wordStart), QStringView(m_base + wordStart, m_pos),
+            WindowWordClass(wordStart, wordEnd - wordStart)};
 }
