@@ -34,15 +34,14 @@ Tally LexPage(QStringView page)
         MarkupRunSplitter splitter(page.first(end));
         page = page.sliced(std::min(end + 1, page.size()));
         ++tally.lines;
-        while (!splitter.AtEnd()) {
-            const MarkupRuns runs = splitter.Next();
+        splitter.ForEachRun([&](const MarkupRuns &runs) {
             tally.delimiterRuns += !runs.delimiters.isEmpty();
             // A line's last word may be empty (the line ends in delimiters);
             // an empty word is Plain.
             words += !runs.word.isEmpty();
             tally.keywords += runs.wordClass == MarkupWordClass::Keyword;
             tally.numbers += runs.wordClass == MarkupWordClass::Number;
-        }
+        });
     }
     tally.words = words - tally.keywords - tally.numbers;
     return tally;

@@ -171,14 +171,14 @@ bool MarkupRunSplitter::Refill()
         return false;
     }
     m_delimiters = 0;
-    m_digits = 0;
+    std::uint64_t digitBits = 0;
 #ifdef LM_LEXER_SSE2
     constexpr qsizetype Block = 16;
     qsizetype i = 0;
     unsigned digits = 0;
     for (; i + Block <= m_count; i += Block) {
         m_delimiters |= std::uint64_t(DelimiterMask(m_base + i, digits, m_folded + FoldedLead + i)) << i;
-        m_digits |= std::uint64_t(digits) << i;
+        digitBits |= std::uint64_t(digits) << i;
     }
     if (i < m_count) {
         // The window's last characters, read as the sixteen that end with
@@ -196,17 +196,24 @@ bool MarkupRunSplitter::Refill()
             delimiters = DelimiterMask(padded, digits, m_folded + FoldedLead + i);
         }
         m_delimiters |= std::uint64_t(delimiters) << i;
-        m_digits |= std::uint64_t(digits) << i;
+        digitBits |= std::uint64_t(digits) << i;
     }
 #else
     for (qsizetype i = 0; i < m_count; ++i) {
         const char16_t c = m_base[i];
         m_delimiters |= std::uint64_t(IsDelimiterCode(c)) << i;
-        m_digits |= std::uint64_t(unsigned(c - u'0') <= 9u) << i;
+        digitBits |= std::uint64_t(unsigned(c - u'0') <= 9u) << i;
         m_folded[FoldedLead + i] = std::uint8_t(std::min<char16_t>(c, 0xFF) | 0x20);
     }
 #endif
     m_edges = ((m_delimiters ^ (m_delimiters << 1 | before)) & m_valid) | ~m_valid;
     m_edgesAhead = m_edges;
+    // Adding a word's first bit to its run of digits carries to the first
+    // character after that run: past the word when the word is all digits.
+    // A run that reaches the full window's end carries out and is lost; such
+    // a word is classed by NextAcrossWindows.
+    const std::uint64_t words = ~m_delimiters & m_valid;
+    const std::uint64_t digitRuns = digitBits & m_valid;
+    m_numberEnds = (digitRuns + (digitRuns & m_edges & words)) & ~words;
     return true;
 }

@@ -78,6 +78,12 @@ public:
     // For the tests: Next without its fast path.
     MarkupRuns NextSlowly();
 
+    // Calls visit(const MarkupRuns &) with what Next gives, until the end:
+    // the same runs, faster, as what links one run to the next stays in
+    // registers here (across Next the splitter lives in memory).
+    template <typename Visit>
+    void ForEachRun(Visit &&visit);
+
 private:
     static constexpr qsizetype Window = 64;
     // Bytes read past a word's first character to class it.
@@ -101,6 +107,10 @@ private:
         }
     }
 
+    // The runs that end at the first two edges of edges (afterFirst: edges
+    // without the first), and m_pos after them.
+    inline MarkupRuns TakeRuns(std::uint64_t edges, std::uint64_t afterFirst);
+
     // The class of the word of length characters at offset in the window
     // (offset + length <= m_count, length < Window).
     inline MarkupWordClass WindowWordClass(unsigned offset, unsigned length) const;
@@ -118,7 +128,9 @@ private:
     const char16_t *m_end;
     qsizetype m_count = 0;          // characters in the window
     std::uint64_t m_delimiters = 0; // bit i: m_base[i] is a delimiter
-    std::uint64_t m_digits = 0;     // bit i: m_base[i] is 0-9
+    // Bit i: a word of digits only ends before m_base[i] (at a delimiter or
+    // the line's end) and starts in the window.
+    std::uint64_t m_numberEnds = 0;
     std::uint64_t m_valid = 0;      // bit i: i < m_count
     // Bit i: a run starts at m_base[i] (it differs in kind from the character
     // before it; before the line counts as a delimiter), and every bit from
@@ -249,18 +261,18 @@ constexpr WordBytes KeywordBytes(QStringView keyword)
     return bytes;
 }
 
-// Which bytes of a word of n characters are its own: entry min(n, 16).
-constexpr std::array<WordBytes, 17> MakeWordByteMasks()
+// Which bytes of a word of n characters (n < 64) are its own.
+constexpr std::array<WordBytes, 64> MakeWordByteMasks()
 {
-    std::array<WordBytes, 17> masks{};
-    for (int n = 0; n <= 16; ++n) {
-        for (int i = 0; i < n; ++i)
+    std::array<WordBytes, 64> masks{};
+    for (int n = 0; n < 64; ++n) {
+        for (int i = 0; i < std::min(n, 16); ++i)
             (i < 8 ? masks[n].low : masks[n].high) |= std::uint64_t(0xFF) << (8 * (i % 8));
     }
     return masks;
 }
 
-constexpr std::array<WordBytes, 17> WordByteMasks = MakeWordByteMasks();
+constexpr std::array<WordBytes, 64> WordByteMasks = MakeWordByteMasks();
 
 // A perfect hash of the keywords' bytes, as for the keys above.
 constexpr std::uint64_t WordBytesHash(const WordBytes &bytes, std::uint64_t multiplier)
@@ -355,15 +367,26 @@ inline MarkupWordClass ClassifyMarkupWord(QStringView word)
 inline MarkupWordClass MarkupRunSplitter::WindowWordClass(unsigned offset, unsigned length) const
 {
     using namespace MarkupLexerDetail;
-    const std::uint64_t span = (std::uint64_t(1) << length) - 1;
-    const bool number = (length != 0) & (((~m_digits >> offset) & span) == 0);
-    const WordBytes &mask = WordByteMasks[std::min(length, 16u)];
+    const bool number = (m_numberEnds >> (offset + length)) & (length != 0);
+    const WordBytes &mask = WordByteMasks[length];
     const WordBytes bytes{qFromLittleEndian<std::uint64_t>(m_folded + FoldedLead + offset) & mask.low,
                           qFromLittleEndian<std::uint64_t>(m_folded + FoldedLead + offset + 8) & mask.high};
     const WordBytes &slot = WordSlots[WordBytesHash(bytes, WordMultiplier)];
     // One test for both halves: a branch per half would depend on the word.
     const bool keyword = ((slot.low ^ bytes.low) | (slot.high ^ bytes.high)) == 0;
     return MarkupWordClass(unsigned(keyword) | unsigned(number) << 1);
+}
+
+inline MarkupRuns MarkupRunSplitter::TakeRuns(std::uint64_t edges, std::uint64_t afterFirst)
+{
+    // Edges from m_count on all mean the line's end (m_count < Window there).
+    const unsigned count = unsigned(m_count);
+    const unsigned wordStart = std::min(unsigned(std::countr_zero(edges)), count);
+    const unsigned wordEnd = std::min(unsigned(std::countr_zero(afterFirst)), count);
+    const char16_t *begin = m_pos;
+    m_pos = m_base + wordEnd;
+    return {QStringView(begin, m_base + wordStart), QStringView(m_base + wordStart, m_pos),
+            WindowWordClass(wordStart, wordEnd - wordStart)};
 }
 
 inline MarkupRuns MarkupRunSplitter::Next()
@@ -376,12 +399,24 @@ inline MarkupRuns MarkupRunSplitter::Next()
     if (afterFirst == 0) [[unlikely]]
         return NextAcrossWindows();
     m_edgesAhead = afterFirst & (afterFirst - 1);
-    // Edges from m_count on all mean the line's end (m_count < Window there).
-    const unsigned count = unsigned(m_count);
-    const unsigned wordStart = std::min(unsigned(std::countr_zero(edges)), count);
-    const unsigned wordEnd = std::min(unsigned(std::countr_zero(afterFirst)), count);
-    const char16_t *begin = m_pos;
-    m_pos = m_base + wordEnd;
-    return {QStringView(begin, m_base + wordStart), QStringView(m_base + wordStart, m_pos),
-            WindowWordClass(wordStart, wordEnd - wordStart)};
+    return TakeRuns(edges, afterFirst);
+}
+
+template <typename Visit>
+void MarkupRunSplitter::ForEachRun(Visit &&visit)
+{
+    std::uint64_t edges = m_edgesAhead;
+    while (m_pos != m_end) {
+        const std::uint64_t ahead = edges;
+        const std::uint64_t afterFirst = ahead & (ahead - 1);
+        if (afterFirst == 0) [[unlikely]] {
+            m_edgesAhead = ahead;
+            visit(NextAcrossWindows());
+            edges = m_edgesAhead;
+            continue;
+        }
+        edges = afterFirst & (afterFirst - 1);
+        visit(TakeRuns(ahead, afterFirst));
+    }
+    m_edgesAhead = edges;
 }
