@@ -174,29 +174,30 @@ bool MarkupRunSplitter::Refill()
     std::uint64_t digitBits = 0;
 #ifdef LM_LEXER_SSE2
     constexpr qsizetype Block = 16;
-    qsizetype i = 0;
     unsigned digits = 0;
-    for (; i + Block <= m_count; i += Block) {
-        m_delimiters |= std::uint64_t(DelimiterMask(m_base + i, digits, m_folded + FoldedLead + i)) << i;
-        digitBits |= std::uint64_t(digits) << i;
-    }
-    if (i < m_count) {
-        // The window's last characters, read as the sixteen that end with
-        // them when the line has that many (nothing past its end is read),
-        // else copied and padded; the padding's zeros are word characters,
-        // which the valid mask and the word's length leave out.
-        const qsizetype back = Block - (m_count - i);
-        unsigned delimiters;
-        if (m_base + i - back >= m_begin) {
-            delimiters = DelimiterMask(m_base + i - back, digits, m_folded + FoldedLead + i - back) >> back;
-            digits >>= back;
-        } else {
-            char16_t padded[Block] = {};
-            std::memcpy(padded, m_base + i, size_t(m_count - i) * sizeof(char16_t));
-            delimiters = DelimiterMask(padded, digits, m_folded + FoldedLead + i);
+    if (m_count >= Block) {
+        // Always four blocks, so the loop's end is never mispredicted: in a
+        // short window the last ones are moved back to end with it and
+        // overlap the ones before (the same characters give the same bits).
+        for (qsizetype block = 0; block < Window / Block; ++block) {
+            const qsizetype i = std::min(block * Block, m_count - Block);
+            m_delimiters |= std::uint64_t(DelimiterMask(m_base + i, digits, m_folded + FoldedLead + i)) << i;
+            digitBits |= std::uint64_t(digits) << i;
         }
-        m_delimiters |= std::uint64_t(delimiters) << i;
-        digitBits |= std::uint64_t(digits) << i;
+    } else if (m_end - m_begin >= Block) {
+        // The line's last characters, read as the sixteen that end with them
+        // (nothing past the line's end is read).
+        const qsizetype back = Block - m_count;
+        m_delimiters = DelimiterMask(m_base - back, digits, m_folded + FoldedLead - back) >> back;
+        digitBits = digits >> back;
+    } else {
+        // A line shorter than a block, copied and padded: the padding's zeros
+        // are word characters, which the valid mask and the word's length
+        // leave out.
+        char16_t padded[Block] = {};
+        std::memcpy(padded, m_base, size_t(m_count) * sizeof(char16_t));
+        m_delimiters = DelimiterMask(padded, digits, m_folded + FoldedLead);
+        digitBits = digits;
     }
 #else
     for (qsizetype i = 0; i < m_count; ++i) {

@@ -108,12 +108,17 @@ private:
     }
 
     // The runs that end at the first two edges of edges (afterFirst: edges
-    // without the first), and m_pos after them.
-    inline MarkupRuns TakeRuns(std::uint64_t edges, std::uint64_t afterFirst);
+    // without the first), and m_pos after them. AfterEnd: Next may be called
+    // at the end, where the edges ahead may all lie past m_count.
+    template <bool AfterEnd>
+    MarkupRuns TakeRuns(std::uint64_t edges, std::uint64_t afterFirst);
 
     // The class of the word of length characters at offset in the window
-    // (offset + length <= m_count, length < Window).
-    inline MarkupWordClass WindowWordClass(unsigned offset, unsigned length) const;
+    // (offset + length <= m_count, length < Window). Without AfterEnd the
+    // word is not empty (only the empty word at the end may end where a
+    // number ends).
+    template <bool AfterEnd>
+    MarkupWordClass WindowWordClass(unsigned offset, unsigned length) const;
 
     // Classifies the next window (at most Window characters) and puts m_pos
     // at its start; false when the line is used up (m_pos is then the end).
@@ -364,10 +369,11 @@ inline MarkupWordClass ClassifyMarkupWord(QStringView word)
     return IsMarkupKeyword(word) ? MarkupWordClass::Keyword : MarkupWordClass::Plain;
 }
 
+template <bool AfterEnd>
 inline MarkupWordClass MarkupRunSplitter::WindowWordClass(unsigned offset, unsigned length) const
 {
     using namespace MarkupLexerDetail;
-    const bool number = (m_numberEnds >> (offset + length)) & (length != 0);
+    const bool number = (m_numberEnds >> (offset + length)) & (!AfterEnd || length != 0);
     const WordBytes &mask = WordByteMasks[length];
     const WordBytes bytes{qFromLittleEndian<std::uint64_t>(m_folded + FoldedLead + offset) & mask.low,
                           qFromLittleEndian<std::uint64_t>(m_folded + FoldedLead + offset + 8) & mask.high};
@@ -377,16 +383,19 @@ inline MarkupWordClass MarkupRunSplitter::WindowWordClass(unsigned offset, unsig
     return MarkupWordClass(unsigned(keyword) | unsigned(number) << 1);
 }
 
+template <bool AfterEnd>
 inline MarkupRuns MarkupRunSplitter::TakeRuns(std::uint64_t edges, std::uint64_t afterFirst)
 {
     // Edges from m_count on all mean the line's end (m_count < Window there).
+    // Before the end the first edge ahead is at most m_count.
     const unsigned count = unsigned(m_count);
-    const unsigned wordStart = std::min(unsigned(std::countr_zero(edges)), count);
+    const unsigned first = unsigned(std::countr_zero(edges));
+    const unsigned wordStart = AfterEnd ? std::min(first, count) : first;
     const unsigned wordEnd = std::min(unsigned(std::countr_zero(afterFirst)), count);
     const char16_t *begin = m_pos;
     m_pos = m_base + wordEnd;
     return {QStringView(begin, m_base + wordStart), QStringView(m_base + wordStart, m_pos),
-            WindowWordClass(wordStart, wordEnd - wordStart)};
+            WindowWordClass<AfterEnd>(wordStart, wordEnd - wordStart)};
 }
 
 inline MarkupRuns MarkupRunSplitter::Next()
@@ -399,7 +408,7 @@ inline MarkupRuns MarkupRunSplitter::Next()
     if (afterFirst == 0) [[unlikely]]
         return NextAcrossWindows();
     m_edgesAhead = afterFirst & (afterFirst - 1);
-    return TakeRuns(edges, afterFirst);
+    return TakeRuns<true>(edges, afterFirst);
 }
 
 template <typename Visit>
@@ -416,7 +425,7 @@ void MarkupRunSplitter::ForEachRun(Visit &&visit)
             continue;
         }
         edges = afterFirst & (afterFirst - 1);
-        visit(TakeRuns(ahead, afterFirst));
+        visit(TakeRuns<false>(ahead, afterFirst));
     }
     m_edgesAhead = edges;
 }
