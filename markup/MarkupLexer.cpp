@@ -161,14 +161,30 @@ bool MarkupRunSplitter::Refill()
     // Whether the character before the new window is a delimiter (before the
     // line counts as one).
     const std::uint64_t before = m_count == 0 ? 1 : m_delimiters >> (m_count - 1) & 1;
-    m_base += m_count;
+    Classify(m_base + m_count, before);
+    return m_count != 0;
+}
+
+bool MarkupRunSplitter::Rebase()
+{
+    // A run pair ends at a delimiter, so the character at m_pos is one and
+    // the pair from it is a delimiter run going on, then a word.
+    if (m_pos == m_base || m_base + m_count == m_end)
+        return false;
+    Classify(m_pos, 1);
+    return true;
+}
+
+void MarkupRunSplitter::Classify(const char16_t *from, std::uint64_t before)
+{
+    m_base = from;
     m_pos = m_base;
     m_count = std::min<qsizetype>(m_end - m_base, Window);
     m_valid = m_count == Window ? ~std::uint64_t(0) : (std::uint64_t(1) << m_count) - 1;
     std::memset(m_folded + FoldedLead + m_count, 0, KeyBytes);
     if (m_count == 0) {
         m_edges = m_edgesAhead = ~std::uint64_t(0);
-        return false;
+        return;
     }
     m_delimiters = 0;
     std::uint64_t digitBits = 0;
@@ -216,5 +232,4 @@ bool MarkupRunSplitter::Refill()
     const std::uint64_t words = ~m_delimiters & m_valid;
     const std::uint64_t digitRuns = digitBits & m_valid;
     m_numberEnds = (digitRuns + (digitRuns & m_edges & words)) & ~words;
-    return true;
 }

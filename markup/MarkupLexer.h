@@ -124,6 +124,16 @@ private:
     // at its start; false when the line is used up (m_pos is then the end).
     bool Refill();
 
+    // Classifies the window of the next Window characters from m_pos (a run
+    // pair's start): a pair that crossed the window's end then lies in it,
+    // unless the pair is longer than a window. False, and nothing changed,
+    // when that would not move the window or the window holds the line's end.
+    bool Rebase();
+
+    // Classifies the window from `from` and puts m_pos there; before: whether
+    // the character before it counts as a delimiter.
+    void Classify(const char16_t *from, std::uint64_t before);
+
     // Next for runs that leave the window: the runs found with Find.
     MarkupRuns NextAcrossWindows();
 
@@ -420,7 +430,8 @@ void MarkupRunSplitter::ForEachRun(Visit &&visit)
         const std::uint64_t afterFirst = ahead & (ahead - 1);
         if (afterFirst == 0) [[unlikely]] {
             m_edgesAhead = ahead;
-            visit(NextAcrossWindows());
+            if (!Rebase())
+                visit(NextAcrossWindows());
             edges = m_edgesAhead;
             continue;
         }

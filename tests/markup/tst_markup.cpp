@@ -251,11 +251,13 @@ void TestMarkup::splitAgreesWithReference()
     }
     QCOMPARE(one, expected);
 
+    // Next, with every third pair taken the slow way (the state both leave
+    // must serve the other).
     Pairs whole;
     MarkupRunSplitter splitter(line);
     qsizetype consumed = 0;
-    while (!splitter.AtEnd()) {
-        const MarkupRuns runs = splitter.Next();
+    for (int pair = 0; !splitter.AtEnd(); ++pair) {
+        const MarkupRuns runs = pair % 3 == 2 ? splitter.NextSlowly() : splitter.Next();
         whole.append({runs.delimiters.toString(), runs.word.toString()});
         QVERIFY2(runs.wordClass == ReferenceClass(runs.word),
                  qPrintable(QStringLiteral("class of \"%1\" at %2").arg(runs.word).arg(consumed + runs.delimiters.size())));
@@ -266,6 +268,21 @@ void TestMarkup::splitAgreesWithReference()
     const MarkupRuns after = splitter.Next();
     QVERIFY(after.delimiters.isEmpty() && after.word.isEmpty() && splitter.AtEnd());
     QCOMPARE(after.wordClass, MarkupWordClass::Plain);
+
+    // ForEachRun, which moves its window to a pair that would cross it.
+    Pairs each;
+    MarkupRunSplitter eachSplitter(line);
+    qsizetype eachConsumed = 0;
+    eachSplitter.ForEachRun([&](const MarkupRuns &runs) {
+        each.append({runs.delimiters.toString(), runs.word.toString()});
+        QVERIFY2(runs.wordClass == ReferenceClass(runs.word),
+                 qPrintable(QStringLiteral("ForEachRun: class of \"%1\" at %2")
+                                .arg(runs.word)
+                                .arg(eachConsumed + runs.delimiters.size())));
+        eachConsumed += runs.delimiters.size() + runs.word.size();
+    });
+    QCOMPARE(each, expected);
+    QVERIFY(eachSplitter.AtEnd());
 }
 
 void TestMarkup::keywordAgreesWithReference()
