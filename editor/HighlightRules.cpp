@@ -90,8 +90,7 @@ QList<QTextLayout::FormatRange> MarkupFormats(QStringView line, qsizetype from, 
     };
 
     MarkupRunSplitter splitter(line.sliced(from, to - from));
-    while (!splitter.AtEnd()) {
-        const MarkupRuns runs = splitter.Next();
+    splitter.ForEachRun([&](const MarkupRuns &runs) {
         QStringView delimiters = runs.delimiters;
         while (!delimiters.isEmpty() && delimiters.front() == Blank)
             delimiters = delimiters.sliced(1);
@@ -100,7 +99,7 @@ QList<QTextLayout::FormatRange> MarkupFormats(QStringView line, qsizetype from, 
         if (!delimiters.isEmpty())
             add(delimiters, formats.delimiter);
         if (runs.word.isEmpty())
-            continue;
+            return;
         switch (runs.wordClass) {
         case MarkupWordClass::Keyword:
             add(runs.word, formats.keyword);
@@ -112,6 +111,6 @@ QList<QTextLayout::FormatRange> MarkupFormats(QStringView line, qsizetype from, 
             lastFormat = nullptr;
             break;
         }
-    }
+    });
     return ranges;
 }
