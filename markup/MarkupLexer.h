@@ -29,8 +29,8 @@ struct LeadingRuns
 // the class from two tests without a branch.
 enum class MarkupWordClass : std::uint8_t { Plain = 0, Keyword = 1, Number = 2 };
 
-// The runs MarkupRunSplitter::Next gives: those of SplitLeadingRuns and the
-// word's class.
+// The runs MarkupRunSplitter gives: those of SplitLeadingRuns and the word's
+// class.
 struct MarkupRuns
 {
     QStringView delimiters;
@@ -49,13 +49,13 @@ bool IsMarkupDelimiter(QChar c);
 LeadingRuns SplitLeadingRuns(QStringView &rest);
 
 // Splits a line front to back into the runs SplitLeadingRuns gives, for a
-// pass over whole lines, and classes every word: the characters are
-// classified 64 at a time, each once, into a delimiter and a digit bit mask
-// and a byte each with A-Z folded onto a-z; every run is found with a bit
-// scan and a word's class comes from its bits of the digit mask and its bytes
-// as one number looked up in a perfect hash. So the work per run has no
-// branch that depends on the text, except for a word that crosses the end of
-// a window (at most one in 64 characters).
+// pass over whole lines, and classes every word. The characters are
+// classified 64 at a time, each once, into bit masks (delimiters, digits) and
+// a byte each with A-Z folded onto a-z. A run pair is the next two bits of a
+// mask of run edges; a word is a number when a mask of all-digit word ends
+// has its end bit, a keyword when its folded bytes equal the entry a perfect
+// hash gives. So no branch depends on the text, except where a pair crosses
+// the window's end (at most once in 64 characters).
 class MarkupRunSplitter
 {
 public:
@@ -153,10 +153,10 @@ private:
     std::uint64_t m_edges = 0;
     // m_edges after m_pos: a run pair is the next two edges.
     std::uint64_t m_edgesAhead = 0;
-    // Byte FoldedLead + i: m_base[i] with A-Z folded onto a-z when it is ASCII; for any
-    // other character a byte that is no letter a-z (nor zero). Then KeyBytes
-    // zeros, so a word's bytes can be read KeyBytes at a time (those past
-    // the word are masked off).
+    // Byte FoldedLead + i: m_base[i] with A-Z folded onto a-z when it is
+    // ASCII; for any other character a byte that is no letter a-z (nor
+    // zero). Then KeyBytes zeros, so a word's bytes can be read KeyBytes at
+    // a time (those past the word are masked off).
     std::uint8_t m_folded[FoldedLead + Window + KeyBytes];
 };
 
