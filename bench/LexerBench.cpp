@@ -2,7 +2,6 @@
 // memchr scan for line ends over the same text, measured in one run.
 #include "bench/BenchCommon.h"
 #include "bench/PageGenerator.h"
-#include "editor/HighlightRules.h"
 #include "markup/Cp1251.h"
 #include "markup/MarkupLexer.h"
 
@@ -22,11 +21,12 @@ struct Tally
     qsizetype delimiterRuns = 0;
 };
 
-// What colouring does to every line: split it completely, class every word
-// (ClassifyWord is the memo's own classification over the lexer).
+// What colouring does to every line: split it completely and class every
+// word, with MarkupRunSplitter as the memo's colouring does.
 Tally LexPage(QStringView page)
 {
     Tally tally;
+    qsizetype words = 0;
     while (!page.isEmpty()) {
         qsizetype end = page.indexOf(u'\n');
         if (end < 0)
@@ -34,24 +34,16 @@ Tally LexPage(QStringView page)
         MarkupRunSplitter splitter(page.first(end));
         page = page.sliced(std::min(end + 1, page.size()));
         ++tally.lines;
-        while (!splitter.AtEnd()) {
-            const LeadingRuns runs = splitter.Next();
+        splitter.ForEachRun([&](const MarkupRuns &runs) {
             tally.delimiterRuns += !runs.delimiters.isEmpty();
-            if (runs.word.isEmpty())
-                continue;
-            switch (ClassifyWord(runs.word)) {
-            case WordClass::Keyword:
-                ++tally.keywords;
-                break;
-            case WordClass::Number:
-                ++tally.numbers;
-                break;
-            case WordClass::Plain:
-                ++tally.words;
-                break;
-            }
-        }
+            // A line's last word may be empty (the line ends in delimiters);
+            // an empty word is Plain.
+            words += !runs.word.isEmpty();
+            tally.keywords += runs.wordClass == MarkupWordClass::Keyword;
+            tally.numbers += runs.wordClass == MarkupWordClass::Number;
+        });
     }
+    tally.words = words - tally.keywords - tally.numbers;
     return tally;
 }
 

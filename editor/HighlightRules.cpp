@@ -90,8 +90,7 @@ QList<QTextLayout::FormatRange> MarkupFormats(QStringView line, qsizetype from, 
     };
 
     MarkupRunSplitter splitter(line.sliced(from, to - from));
-    while (!splitter.AtEnd()) {
-        const LeadingRuns runs = splitter.Next();
+    splitter.ForEachRun([&](const MarkupRuns &runs) {
         QStringView delimiters = runs.delimiters;
         while (!delimiters.isEmpty() && delimiters.front() == Blank)
             delimiters = delimiters.sliced(1);
@@ -100,18 +99,18 @@ QList<QTextLayout::FormatRange> MarkupFormats(QStringView line, qsizetype from, 
         if (!delimiters.isEmpty())
             add(delimiters, formats.delimiter);
         if (runs.word.isEmpty())
-            continue;
-        switch (ClassifyWord(runs.word)) {
-        case WordClass::Keyword:
+            return;
+        switch (runs.wordClass) {
+        case MarkupWordClass::Keyword:
             add(runs.word, formats.keyword);
             break;
-        case WordClass::Number:
+        case MarkupWordClass::Number:
             add(runs.word, formats.number);
             break;
-        case WordClass::Plain:
+        case MarkupWordClass::Plain:
             lastFormat = nullptr;
             break;
         }
-    }
+    });
     return ranges;
 }

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+// LM_LEXER_NO_SIMD builds the plain fallback on a machine with SSE2, to test it.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(LM_LEXER_NO_SIMD)
 #include <emmintrin.h>
 #define LM_LEXER_SSE2 1
 #endif
@@ -39,8 +40,10 @@ inline bool IsDelimiterCode(char16_t c)
 }
 
 #ifdef LM_LEXER_SSE2
-// Bit i set when p[i] is a delimiter, for i < 16 (exactly IsDelimiterCode).
-inline unsigned DelimiterMask(const char16_t *p)
+// Bit i set when p[i] is a delimiter, for i < 16 (exactly IsDelimiterCode);
+// digits gets bit i set when p[i] is 0-9, and folded[i] the byte
+// MarkupRunSplitter keeps for p[i].
+inline unsigned DelimiterMask(const char16_t *p, unsigned &digits, std::uint8_t *folded)
 {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
@@ -69,6 +72,10 @@ inline unsigned DelimiterMask(const char16_t *p)
     const __m128i letters = _mm_or_si128(_mm_or_si128(is(cyrillic, 0x01), is(cyrillic, 0x04)),
                                          _mm_or_si128(_mm_or_si128(is(cyrillic, 0x0E), is(cyrillic, 0x54)),
                                                       is(cyrillic, 0x57)));
+    digits = unsigned(_mm_movemask_epi8(inRange(0x30, 0x39)));
+    // Bit 5 folds A-Z onto a-z and nothing else onto a-z: 0x00 (from U+8000
+    // up) becomes a blank, 0xFF (U+0100 to U+7FFF) stays.
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(folded), _mm_or_si128(latin, _mm_set1_epi8(0x20)));
     return unsigned(_mm_movemask_epi8(_mm_or_si128(ascii, letters)));
 }
 
@@ -133,29 +140,96 @@ LeadingRuns SplitLeadingRuns(QStringView &rest)
     return runs;
 }
 
+MarkupRuns MarkupRunSplitter::NextAcrossWindows()
+{
+    const char16_t *begin = m_pos;
+    const char16_t *wordStart = Find(false);
+    const QStringView word(wordStart, Find(true));
+    // The edges after the word's end (the next delimiter run starts there).
+    const int end = int(m_pos - m_base);
+    m_edgesAhead = end + 1 >= Window ? 0 : m_edges & (~std::uint64_t(0) << (end + 1));
+    return {QStringView(begin, wordStart), word, ClassifyMarkupWord(word)};
+}
+
+MarkupRuns MarkupRunSplitter::NextSlowly()
+{
+    return NextAcrossWindows();
+}
+
 bool MarkupRunSplitter::Refill()
 {
-    m_base += m_count;
+    // Whether the character before the new window is a delimiter (before the
+    // line counts as one).
+    const std::uint64_t before = m_count == 0 ? 1 : m_delimiters >> (m_count - 1) & 1;
+    Classify(m_base + m_count, before);
+    return m_count != 0;
+}
+
+bool MarkupRunSplitter::Rebase()
+{
+    // A run pair ends at a delimiter, so the character at m_pos is one and
+    // the pair from it is a delimiter run going on, then a word.
+    if (m_pos == m_base || m_base + m_count == m_end)
+        return false;
+    Classify(m_pos, 1);
+    return true;
+}
+
+void MarkupRunSplitter::Classify(const char16_t *from, std::uint64_t before)
+{
+    m_base = from;
     m_pos = m_base;
     m_count = std::min<qsizetype>(m_end - m_base, Window);
     m_valid = m_count == Window ? ~std::uint64_t(0) : (std::uint64_t(1) << m_count) - 1;
-    if (m_count == 0)
-        return false;
+    std::memset(m_folded + FoldedLead + m_count, 0, KeyBytes);
+    if (m_count == 0) {
+        m_edges = m_edgesAhead = ~std::uint64_t(0);
+        return;
+    }
     m_delimiters = 0;
+    std::uint64_t digitBits = 0;
 #ifdef LM_LEXER_SSE2
     constexpr qsizetype Block = 16;
-    qsizetype i = 0;
-    for (; i + Block <= m_count; i += Block)
-        m_delimiters |= std::uint64_t(DelimiterMask(m_base + i)) << i;
-    if (i < m_count) {
-        // The line's last characters, copied so that nothing past its end is read.
+    unsigned digits = 0;
+    if (m_count >= Block) {
+        // Always four blocks, so the loop's end is never mispredicted: in a
+        // short window the last ones are moved back to end with it and
+        // overlap the ones before (the same characters give the same bits).
+        for (qsizetype block = 0; block < Window / Block; ++block) {
+            const qsizetype i = std::min(block * Block, m_count - Block);
+            m_delimiters |= std::uint64_t(DelimiterMask(m_base + i, digits, m_folded + FoldedLead + i)) << i;
+            digitBits |= std::uint64_t(digits) << i;
+        }
+    } else if (m_end - m_begin >= Block) {
+        // The line's last characters, read as the sixteen that end with them
+        // (nothing past the line's end is read).
+        const qsizetype back = Block - m_count;
+        m_delimiters = DelimiterMask(m_base - back, digits, m_folded + FoldedLead - back) >> back;
+        digitBits = digits >> back;
+    } else {
+        // A line shorter than a block, copied and padded: the padding's zeros
+        // are word characters, which the valid mask and the word's length
+        // leave out.
         char16_t padded[Block] = {};
-        std::memcpy(padded, m_base + i, size_t(m_count - i) * sizeof(char16_t));
-        m_delimiters |= std::uint64_t(DelimiterMask(padded)) << i;
+        std::memcpy(padded, m_base, size_t(m_count) * sizeof(char16_t));
+        m_delimiters = DelimiterMask(padded, digits, m_folded + FoldedLead);
+        digitBits = digits;
     }
 #else
-    for (qsizetype i = 0; i < m_count; ++i)
-        m_delimiters |= std::uint64_t(IsDelimiterCode(m_base[i])) << i;
+    for (qsizetype i = 0; i < m_count; ++i) {
+        const char16_t c = m_base[i];
+        m_delimiters |= std::uint64_t(IsDelimiterCode(c)) << i;
+        digitBits |= std::uint64_t(unsigned(c - u'0') <= 9u) << i;
+        m_folded[FoldedLead + i] = std::uint8_t(std::min<char16_t>(c, 0xFF) | 0x20);
+    }
 #endif
-    return true;
+    m_edges = ((m_delimiters ^ (m_delimiters << 1 | before)) & m_valid) | ~m_valid;
+    m_edgesAhead = m_edges;
+    // Adding a word's first bit to its run of digits carries to the first
+    // character after that run: past the word when the word is all digits.
+    // A run that reaches the full window's end carries out and is lost; such
+    // a word is classed by NextAcrossWindows.
+    const std::uint64_t words = ~m_delimiters & m_valid;
+    const std::uint64_t digitRuns = digitBits & m_valid;
+    m_numberEnds = (digitRuns + (digitRuns & m_edges & words)) & ~words;
 }

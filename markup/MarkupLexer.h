@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QStringView>
+#include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -22,6 +24,20 @@ struct LeadingRuns
     QStringView word;
 };
 
+// What colouring makes of a word: a keyword of the table, all digits 0-9, or
+// plain (also the empty word). The values are bits, so the splitter can make
+// the class from two tests without a branch.
+enum class MarkupWordClass : std::uint8_t { Plain = 0, Keyword = 1, Number = 2 };
+
+// The runs MarkupRunSplitter gives: those of SplitLeadingRuns and the word's
+// class.
+struct MarkupRuns
+{
+    QStringView delimiters;
+    QStringView word;
+    MarkupWordClass wordClass;
+};
+
 // True for the delimiter set: blank ! " % ' ( ) * + , - . / : ; = ? [ \ ] ^ ` { }
 // and the Windows-1251 characters Ў Ё Є · є ї. Every other character, also one
 // outside Windows-1251, is a word character.
@@ -33,15 +49,21 @@ bool IsMarkupDelimiter(QChar c);
 LeadingRuns SplitLeadingRuns(QStringView &rest);
 
 // Splits a line front to back into the runs SplitLeadingRuns gives, for a
-// pass over whole lines: the characters are classified into a bit mask 64 at
-// a time, each once, and every run is found with a bit scan, so the work per
-// run has no loop whose exit depends on the text.
+// pass over whole lines, and classes every word. The characters are
+// classified 64 at a time, each once, into bit masks (delimiters, digits) and
+// a byte each with A-Z folded onto a-z. A run pair is the next two bits of a
+// mask of run edges; a word is a number when a mask of all-digit word ends
+// has its end bit, a keyword when its folded bytes equal the entry a perfect
+// hash gives. So no branch depends on the text, except where a pair crosses
+// the window's end (at most once in 64 characters).
 class MarkupRunSplitter
 {
 public:
     explicit MarkupRunSplitter(QStringView line)
-        : m_base(reinterpret_cast<const char16_t *>(line.data())), m_pos(m_base), m_end(m_base + line.size())
+        : m_begin(reinterpret_cast<const char16_t *>(line.data())), m_base(m_begin), m_pos(m_base),
+          m_end(m_base + line.size())
     {
+        Refill();
     }
 
     bool AtEnd() const { return m_pos == m_end; }
@@ -49,18 +71,26 @@ public:
     // What Next has not split yet.
     QStringView Rest() const { return QStringView(m_pos, m_end); }
 
-    // The same runs as SplitLeadingRuns on Rest(), and Rest() shortened by
-    // both. At the end: two empty runs.
-    LeadingRuns Next()
-    {
-        const char16_t *begin = m_pos;
-        const char16_t *wordStart = Find(false);
-        const char16_t *wordEnd = Find(true);
-        return {QStringView(begin, wordStart), QStringView(wordStart, wordEnd)};
-    }
+    // The same runs as SplitLeadingRuns on Rest(), the word's class, and
+    // Rest() shortened by both runs. At the end: two empty runs, Plain.
+    inline MarkupRuns Next();
+
+    // For the tests: Next without its fast path.
+    MarkupRuns NextSlowly();
+
+    // Calls visit(const MarkupRuns &) with what Next gives, until the end:
+    // the same runs, faster, as what links one run to the next stays in
+    // registers here (across Next the splitter lives in memory).
+    template <typename Visit>
+    void ForEachRun(Visit &&visit);
 
 private:
     static constexpr qsizetype Window = 64;
+    // Bytes read past a word's first character to class it.
+    static constexpr qsizetype KeyBytes = 16;
+    // Room before the window's bytes for a block that ends the window and
+    // begins before it.
+    static constexpr qsizetype FoldedLead = 16;
 
     // Moves m_pos to the first delimiter (or non-delimiter) at or after it,
     // or to the end, and gives it.
@@ -77,16 +107,57 @@ private:
         }
     }
 
+    // The runs that end at the first two edges of edges (afterFirst: edges
+    // without the first), and m_pos after them. AfterEnd: Next may be called
+    // at the end, where the edges ahead may all lie past m_count.
+    template <bool AfterEnd>
+    MarkupRuns TakeRuns(std::uint64_t edges, std::uint64_t afterFirst);
+
+    // The class of the word of length characters at offset in the window
+    // (offset + length <= m_count, length < Window). Without AfterEnd the
+    // word is not empty (only the empty word at the end may end where a
+    // number ends).
+    template <bool AfterEnd>
+    MarkupWordClass WindowWordClass(unsigned offset, unsigned length) const;
+
     // Classifies the next window (at most Window characters) and puts m_pos
     // at its start; false when the line is used up (m_pos is then the end).
     bool Refill();
 
+    // Classifies the window of the next Window characters from m_pos (a run
+    // pair's start): a pair that crossed the window's end then lies in it,
+    // unless the pair is longer than a window. False, and nothing changed,
+    // when that would not move the window or the window holds the line's end.
+    bool Rebase();
+
+    // Classifies the window from `from` and puts m_pos there; before: whether
+    // the character before it counts as a delimiter.
+    void Classify(const char16_t *from, std::uint64_t before);
+
+    // Next for runs that leave the window: the runs found with Find.
+    MarkupRuns NextAcrossWindows();
+
+    const char16_t *m_begin;        // the line's first character
     const char16_t *m_base;         // the window's first character
     const char16_t *m_pos;          // the next character to split
     const char16_t *m_end;
     qsizetype m_count = 0;          // characters in the window
     std::uint64_t m_delimiters = 0; // bit i: m_base[i] is a delimiter
+    // Bit i: a word of digits only ends before m_base[i] (at a delimiter or
+    // the line's end) and starts in the window.
+    std::uint64_t m_numberEnds = 0;
     std::uint64_t m_valid = 0;      // bit i: i < m_count
+    // Bit i: a run starts at m_base[i] (it differs in kind from the character
+    // before it; before the line counts as a delimiter), and every bit from
+    // m_count on, so that runs at the line's end end there.
+    std::uint64_t m_edges = 0;
+    // m_edges after m_pos: a run pair is the next two edges.
+    std::uint64_t m_edgesAhead = 0;
+    // Byte FoldedLead + i: m_base[i] with A-Z folded onto a-z when it is
+    // ASCII; for any other character a byte that is no letter a-z (nor
+    // zero). Then KeyBytes zeros, so a word's bytes can be read KeyBytes at
+    // a time (those past the word are masked off).
+    std::uint8_t m_folded[FoldedLead + Window + KeyBytes];
 };
 
 // The keyword table as numbers, for the inline look-up below (which runs for
@@ -182,6 +253,83 @@ constexpr std::array<std::uint16_t, 26> MakeKeywordStarts()
 
 constexpr std::array<std::uint16_t, 26> KeywordStarts = MakeKeywordStarts();
 
+
+// For the splitter: a word as its first sixteen bytes (characters with A-Z
+// folded onto a-z, see MarkupRunSplitter::m_folded), little-endian, bytes
+// past the word zero. No folded character is a zero byte, so the length is
+// part of the value, and a keyword (at most nine letters) has no byte past
+// the ninth.
+struct WordBytes
+{
+    std::uint64_t low = 0;  // bytes 0-7
+    std::uint64_t high = 0; // bytes 8-15
+    constexpr bool operator==(const WordBytes &) const = default;
+};
+
+constexpr WordBytes KeywordBytes(QStringView keyword)
+{
+    WordBytes bytes;
+    for (qsizetype i = 0; i < keyword.size(); ++i) {
+        const std::uint64_t byte = keyword[i].unicode();
+        (i < 8 ? bytes.low : bytes.high) |= byte << (8 * (i % 8));
+    }
+    return bytes;
+}
+
+// Which bytes of a word of n characters (n < 64) are its own.
+constexpr std::array<WordBytes, 64> MakeWordByteMasks()
+{
+    std::array<WordBytes, 64> masks{};
+    for (int n = 0; n < 64; ++n) {
+        for (int i = 0; i < std::min(n, 16); ++i)
+            (i < 8 ? masks[n].low : masks[n].high) |= std::uint64_t(0xFF) << (8 * (i % 8));
+    }
+    return masks;
+}
+
+constexpr std::array<WordBytes, 64> WordByteMasks = MakeWordByteMasks();
+
+// A perfect hash of the keywords' bytes, as for the keys above.
+constexpr std::uint64_t WordBytesHash(const WordBytes &bytes, std::uint64_t multiplier)
+{
+    return ((bytes.low + bytes.high) * multiplier) >> (64 - SlotBits);
+}
+
+constexpr bool WordSlotsAreDistinct(std::uint64_t multiplier)
+{
+    std::uint64_t used = 0;
+    for (QStringView keyword : MarkupKeywords) {
+        const std::uint64_t slot = std::uint64_t(1) << WordBytesHash(KeywordBytes(keyword), multiplier);
+        if (used & slot)
+            return false;
+        used |= slot;
+    }
+    return true;
+}
+
+constexpr std::uint64_t FindWordMultiplier()
+{
+    std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+    while (!WordSlotsAreDistinct(multiplier))
+        multiplier += 0x100000001B3u;
+    return multiplier;
+}
+
+constexpr std::uint64_t WordMultiplier = FindWordMultiplier();
+
+// An empty slot holds bytes no word has (a zero first byte with others set).
+constexpr std::array<WordBytes, 1 << SlotBits> MakeWordSlots()
+{
+    std::array<WordBytes, 1 << SlotBits> table{};
+    for (WordBytes &slot : table)
+        slot = {0, ~std::uint64_t(0)};
+    for (QStringView keyword : MarkupKeywords)
+        table[WordBytesHash(KeywordBytes(keyword), WordMultiplier)] = KeywordBytes(keyword);
+    return table;
+}
+
+constexpr std::array<WordBytes, 1 << SlotBits> WordSlots = MakeWordSlots();
+
 } // namespace MarkupLexerDetail
 
 // True when word equals a table entry, ignoring the case of A-Z only; false
@@ -218,4 +366,77 @@ inline bool IsAllDigits(QStringView word)
             return false;
     }
     return true;
+}
+
+// The class of a word, character by character (the splitter's reference,
+// and for a word that crosses its window).
+inline MarkupWordClass ClassifyMarkupWord(QStringView word)
+{
+    if (word.isEmpty())
+        return MarkupWordClass::Plain;
+    if (IsAllDigits(word))
+        return MarkupWordClass::Number;
+    return IsMarkupKeyword(word) ? MarkupWordClass::Keyword : MarkupWordClass::Plain;
+}
+
+template <bool AfterEnd>
+inline MarkupWordClass MarkupRunSplitter::WindowWordClass(unsigned offset, unsigned length) const
+{
+    using namespace MarkupLexerDetail;
+    const bool number = (m_numberEnds >> (offset + length)) & (!AfterEnd || length != 0);
+    const WordBytes &mask = WordByteMasks[length];
+    const WordBytes bytes{qFromLittleEndian<std::uint64_t>(m_folded + FoldedLead + offset) & mask.low,
+                          qFromLittleEndian<std::uint64_t>(m_folded + FoldedLead + offset + 8) & mask.high};
+    const WordBytes &slot = WordSlots[WordBytesHash(bytes, WordMultiplier)];
+    // One test for both halves: a branch per half would depend on the word.
+    const bool keyword = ((slot.low ^ bytes.low) | (slot.high ^ bytes.high)) == 0;
+    return MarkupWordClass(unsigned(keyword) | unsigned(number) << 1);
+}
+
+template <bool AfterEnd>
+inline MarkupRuns MarkupRunSplitter::TakeRuns(std::uint64_t edges, std::uint64_t afterFirst)
+{
+    // Edges from m_count on all mean the line's end (m_count < Window there).
+    // Before the end the first edge ahead is at most m_count.
+    const unsigned count = unsigned(m_count);
+    const unsigned first = unsigned(std::countr_zero(edges));
+    const unsigned wordStart = AfterEnd ? std::min(first, count) : first;
+    const unsigned wordEnd = std::min(unsigned(std::countr_zero(afterFirst)), count);
+    const char16_t *begin = m_pos;
+    m_pos = m_base + wordEnd;
+    return {QStringView(begin, m_base + wordStart), QStringView(m_base + wordStart, m_pos),
+            WindowWordClass<AfterEnd>(wordStart, wordEnd - wordStart)};
+}
+
+inline MarkupRuns MarkupRunSplitter::Next()
+{
+    // The next two edges end the delimiter run and the word. Taking them is
+    // the only work that depends on the run before, and it is two bit
+    // operations; without two edges ahead the runs leave the window.
+    const std::uint64_t edges = m_edgesAhead;
+    const std::uint64_t afterFirst = edges & (edges - 1);
+    if (afterFirst == 0) [[unlikely]]
+        return NextAcrossWindows();
+    m_edgesAhead = afterFirst & (afterFirst - 1);
+    return TakeRuns<true>(edges, afterFirst);
+}
+
+template <typename Visit>
+void MarkupRunSplitter::ForEachRun(Visit &&visit)
+{
+    std::uint64_t edges = m_edgesAhead;
+    while (m_pos != m_end) {
+        const std::uint64_t ahead = edges;
+        const std::uint64_t afterFirst = ahead & (ahead - 1);
+        if (afterFirst == 0) [[unlikely]] {
+            m_edgesAhead = ahead;
+            if (!Rebase())
+                visit(NextAcrossWindows());
+            edges = m_edgesAhead;
+            continue;
+        }
+        edges = afterFirst & (afterFirst - 1);
+        visit(TakeRuns<false>(ahead, afterFirst));
+    }
+    m_edgesAhead = edges;
 }

@@ -11,6 +11,8 @@
 #include <QStringEncoder>
 #include <QTest>
 
+#include <algorithm>
+
 using Pairs = QList<QPair<QString, QString>>;
 
 namespace {
@@ -43,6 +45,32 @@ const QString EdgeAlphabet = QString::fromUtf16(
     u"aZ09 ^:;<=>?@[\\]_`{|}~#$&\t!\"%'()*+,-./\u00B6\u00B7\u00B8\u00FF\u0100\u0400\u0401\u0402\u0403\u0404"
     u"\u0405\u040D\u040E\u040F\u0410\u044F\u0450\u0451\u0453\u0454\u0455\u0456\u0457\u0458\u04B7\u04FF"
     u"\u0500\u0601\u0704\u7FFF\u8000\u80B7\uFFFF\u2014") + QChar(0xD83D) + QChar(0xDE00) + QChar(0);
+
+// A keyword the slow, obvious way: equal to a table entry, A-Z folded.
+bool ReferenceIsKeyword(QStringView word)
+{
+    for (QStringView keyword : MarkupKeywords) {
+        if (word.size() != keyword.size())
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; i < word.size() && same; ++i) {
+            const char16_t c = word[i].unicode();
+            same = c == keyword[i].unicode() || (c >= u'A' && c <= u'Z' && c + 32 == keyword[i].unicode());
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+MarkupWordClass ReferenceClass(QStringView word)
+{
+    if (word.isEmpty())
+        return MarkupWordClass::Plain;
+    if (std::all_of(word.begin(), word.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return MarkupWordClass::Number;
+    return ReferenceIsKeyword(word) ? MarkupWordClass::Keyword : MarkupWordClass::Plain;
+}
 
 QString Repeat(QStringView piece, qsizetype count)
 {
@@ -189,6 +217,25 @@ void TestMarkup::splitAgreesWithReference_data()
         }
         QTest::addRow("random %s line %d", runs ? "runs" : "character", row) << line.left(length);
     }
+    // Words the colouring classes (keywords in any case and near misses,
+    // numbers, numbers with a letter, Cyrillic), placed anywhere in the
+    // window and across its end.
+    const QStringList tokens = {QStringLiteral("url"), QStringLiteral("ALTERNATE"), QStringLiteral("Alternat"),
+                                QStringLiteral("alternatee"), QStringLiteral("jpego"), QStringLiteral("JpG"),
+                                QStringLiteral("hr"), QStringLiteral("u"), QStringLiteral("r"), QStringLiteral("urls"),
+                                QStringLiteral("0"), QStringLiteral("2009"), QStringLiteral("15a"),
+                                QStringLiteral("12345678901234567890"), QString::fromUtf8("слово"),
+                                QString::fromUtf8("ürl"), QStringLiteral("u@l"), QStringLiteral("alternatealternate")};
+    const QString separators = QStringLiteral(" ^.,:[]");
+    for (int row = 0; row < 200; ++row) {
+        QString line;
+        const int length = int(random.bounded(200));
+        while (line.size() < length) {
+            line += tokens[random.bounded(int(tokens.size()))];
+            line += QString(int(random.bounded(1, 4)), separators[random.bounded(int(separators.size()))]);
+        }
+        QTest::addRow("random word line %d", row) << (row % 3 || line.isEmpty() ? line : line.chopped(1));
+    }
 }
 
 void TestMarkup::splitAgreesWithReference()
@@ -204,18 +251,38 @@ void TestMarkup::splitAgreesWithReference()
     }
     QCOMPARE(one, expected);
 
+    // Next, with every third pair taken the slow way (the state both leave
+    // must serve the other).
     Pairs whole;
     MarkupRunSplitter splitter(line);
     qsizetype consumed = 0;
-    while (!splitter.AtEnd()) {
-        const LeadingRuns runs = splitter.Next();
+    for (int pair = 0; !splitter.AtEnd(); ++pair) {
+        const MarkupRuns runs = pair % 3 == 2 ? splitter.NextSlowly() : splitter.Next();
         whole.append({runs.delimiters.toString(), runs.word.toString()});
+        QVERIFY2(runs.wordClass == ReferenceClass(runs.word),
+                 qPrintable(QStringLiteral("class of \"%1\" at %2").arg(runs.word).arg(consumed + runs.delimiters.size())));
         consumed += runs.delimiters.size() + runs.word.size();
         QCOMPARE(splitter.Rest().data(), line.constData() + consumed);
     }
     QCOMPARE(whole, expected);
-    const LeadingRuns after = splitter.Next();
+    const MarkupRuns after = splitter.Next();
     QVERIFY(after.delimiters.isEmpty() && after.word.isEmpty() && splitter.AtEnd());
+    QCOMPARE(after.wordClass, MarkupWordClass::Plain);
+
+    // ForEachRun, which moves its window to a pair that would cross it.
+    Pairs each;
+    MarkupRunSplitter eachSplitter(line);
+    qsizetype eachConsumed = 0;
+    eachSplitter.ForEachRun([&](const MarkupRuns &runs) {
+        each.append({runs.delimiters.toString(), runs.word.toString()});
+        QVERIFY2(runs.wordClass == ReferenceClass(runs.word),
+                 qPrintable(QStringLiteral("ForEachRun: class of \"%1\" at %2")
+                                .arg(runs.word)
+                                .arg(eachConsumed + runs.delimiters.size())));
+        eachConsumed += runs.delimiters.size() + runs.word.size();
+    });
+    QCOMPARE(each, expected);
+    QVERIFY(eachSplitter.AtEnd());
 }
 
 void TestMarkup::keywordAgreesWithReference()
@@ -224,20 +291,6 @@ void TestMarkup::keywordAgreesWithReference()
     // and the characters that fold onto a-z by bit 5 alone.
     const QString folding = QStringLiteral("@[\\]^_`{|}~") + QChar(0x0141) + QChar(0x0161) + QChar(0x212A);
     QRandomGenerator random(7);
-    auto reference = [](QStringView word) {
-        for (QStringView keyword : MarkupKeywords) {
-            if (word.size() != keyword.size())
-                continue;
-            bool same = true;
-            for (qsizetype i = 0; i < word.size() && same; ++i) {
-                const char16_t c = word[i].unicode();
-                same = c == keyword[i].unicode() || (c >= u'A' && c <= u'Z' && c + 32 == keyword[i].unicode());
-            }
-            if (same)
-                return true;
-        }
-        return false;
-    };
     for (int i = 0; i < 20000; ++i) {
         QString word = MarkupKeywords[random.bounded(int(MarkupKeywords.size()))].toString();
         for (QChar &c : word) {
@@ -260,7 +313,18 @@ void TestMarkup::keywordAgreesWithReference()
         default:
             break;
         }
-        QVERIFY2(IsMarkupKeyword(word) == reference(word), qPrintable(word));
+        QVERIFY2(IsMarkupKeyword(word) == ReferenceIsKeyword(word), qPrintable(word));
+        // The splitter classes the same word from its window's masks, at
+        // every place in the window and across its end.
+        if (std::any_of(word.begin(), word.end(), [](QChar c) { return ReferenceDelimiters.contains(c); }))
+            continue;
+        const qsizetype before = random.bounded(70);
+        const QString line = QString(before, u' ') + word + u'.';
+        MarkupRunSplitter splitter(line);
+        const MarkupRuns runs = splitter.Next();
+        QCOMPARE(runs.word, QStringView(word));
+        QVERIFY2((runs.wordClass == MarkupWordClass::Keyword) == ReferenceIsKeyword(word),
+                 qPrintable(QStringLiteral("%1 at %2").arg(word).arg(before)));
     }
 }
 
