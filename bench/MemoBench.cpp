@@ -432,6 +432,7 @@ private:
         };
         step(QStringLiteral("huge_show_wall"), [&] { PlaceCaret(hugeBlock, 0.5); });
         step(QStringLiteral("huge_key_wall"), [&] { Key(Qt::Key_X); });
+        MeasureEach(QStringLiteral("huge_keys"), 5, [&] { Key(Qt::Key_X); });
         // At rest with the caret blinking on the line: processor time of two
         // seconds of nothing happening.
         m_editor->activateWindow();
@@ -450,6 +451,16 @@ private:
         });
         step(QStringLiteral("huge_end_wall"), [&] { Key(Qt::Key_End, Qt::ControlModifier); });
         Report(QStringLiteral("huge_longest_wall"), longest);
+
+        // Keys on an ordinary line with the 1M line laid out further down:
+        // what they cost on any page (once the count of wrapped lines that
+        // the re-wrap started is done, as after a load).
+        if (auto *memo = dynamic_cast<TMemo *>(m_editor.get())) {
+            while (!memo->HighlightLayout()->DisplayLinesCounted())
+                QCoreApplication::processEvents();
+        }
+        PlaceCaret(hugeBlock - 100, 0.5);
+        MeasureEach(QStringLiteral("key_near_huge"), Keys, [&] { Key(Qt::Key_X); });
     }
 
     // A page of one long line: the open is measured by Run(); then the steps
@@ -721,11 +732,14 @@ int RunParent(int rounds, QString only, qsizetype largestLine)
                     {"keystroke on the 200k line, wall", "key_long_wall", 1.5},
                     {"1M line: scroll to it, wall (ms)", "huge_show_wall", 0},
                     {"1M line: keystroke, wall (ms)", "huge_key_wall", 0},
+                    {"1M line: keystroke, median of 5 (ms)", "huge_keys", 0},
+                    {"1M line: keystroke, median of 5, wall", "huge_keys_wall", 0},
                     {"1M line: 2 s at rest, caret on it (ms)", "huge_idle_2s", 0},
                     {"1M line: page down, wall (ms)", "huge_page_down_wall", 0},
                     {"1M line: re-wrap, wall (ms)", "huge_rewrap_wall", 0},
                     {"1M line: jump to end, wall (ms)", "huge_end_wall", 0},
                     {"1M line: longest step, wall (ms)", "huge_longest_wall", 0},
+                    {"ordinary line, 1M line laid out: keystroke (ms)", "key_near_huge", 1.3},
                     {"peak memory, whole process (MB)", "peak_mb", 1.1}},
                    longLines);
         out << "Goal for the 1M line: no step longer than 2000 ms. TMemo's longest: "
@@ -759,10 +773,13 @@ int main(int argc, char **argv)
         return child.Run(QString::fromLocal8Bit(argv[3]));
     }
     QCoreApplication app(argc, argv);
-    // bench_memo --page FILE: writes the 20 MB page, for running one child
-    // by hand (under a profiler: bench_memo --child VARIANT page FILE).
+    // bench_memo --page FILE [longlines]: writes the 20 MB page (or the
+    // long-lines page), for running one child by hand (under a profiler:
+    // bench_memo --child VARIANT page|longlines FILE).
     if (argc == 3 && qstrcmp(argv[1], "--page") == 0)
         return WritePage(QString::fromLocal8Bit(argv[2]), GeneratePage(PageLineCount)) ? 0 : 1;
+    if (argc == 4 && qstrcmp(argv[1], "--page") == 0 && QString::fromLocal8Bit(argv[3]) == LongLineScenario)
+        return WritePage(QString::fromLocal8Bit(argv[2]), LongLinesPage()) ? 0 : 1;
     // bench_memo [rounds [page|longlines|oneline|checked|spelling [largest line in MiB]]]
     const int rounds = argc >= 2 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
     const qsizetype largestLine = argc >= 4 ? QString::fromLocal8Bit(argv[3]).toLongLong() * MiB : OneLineSizes.back();

@@ -548,7 +548,14 @@ void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direct
         else if (direction == Direction::Up)
             behind = 3 * screen;
         window->shown = around;
-        window->coloured = {std::max(0, around.from - behind), std::min(size, around.to + ahead)};
+        // Marked again where it was coloured (a re-mark, the caret or the
+        // screen still inside the coloured part): the same part, so that
+        // colours and marks that come out as they were keep the lines.
+        const Span kept{std::min(window->coloured.from, size), std::min(window->coloured.to, size)};
+        if (direction == Direction::Around && kept.from >= 0 && kept.from <= around.from && around.to <= kept.to)
+            window->coloured = kept;
+        else
+            window->coloured = {std::max(0, around.from - behind), std::min(size, around.to + ahead)};
         ranges = ColouredPart(block, window->coloured);
         part = window->coloured;
     }
@@ -672,12 +679,18 @@ void THighlightLayout::ColourForLayout(const QTextBlock &block, Span around, Dir
 THighlightLayout::Span THighlightLayout::DefaultSpan(const QTextBlock &block, Direction &direction) const
 {
     const int caret = (m_caret ? m_caret() : -1) - block.position();
+    const auto *window = dynamic_cast<const TColourWindow *>(block.userData());
+    const int last = block.length() - 1;
+    const Span shown = window ? Span{std::min(window->shown.from, last), std::min(window->shown.to, last)} : Span{};
+    // Marked again with the caret on screen (a spelling or markup mark that
+    // changed): the same part as before, so that colours and marks that
+    // come out as they were keep the block's lines. Colouring around the
+    // caret alone would move the coloured part, lay the whole block out
+    // here, and once more when the screen around the caret is drawn.
     if (caret >= 0 && caret < block.length())
-        return {caret, caret};
-    if (const auto *window = dynamic_cast<const TColourWindow *>(block.userData())) {
-        const int last = block.length() - 1;
-        return {std::min(window->shown.from, last), std::min(window->shown.to, last)};
-    }
+        return shown.from >= 0 && shown.from <= caret && caret <= shown.to ? shown : Span{caret, caret};
+    if (window)
+        return shown;
     direction = Direction::Down;
     return {0, 0};
 }
@@ -686,9 +699,12 @@ void THighlightLayout::EnsureColouredAround(const QTextBlock &block, Span shown)
 {
     if (!block.isValid() || block.length() <= LongBlock)
         return;
-    const auto *window = dynamic_cast<const TColourWindow *>(block.userData());
-    if (IsColoured(block) && window && window->coloured.from <= shown.from && shown.to <= window->coloured.to)
+    auto *window = dynamic_cast<TColourWindow *>(block.userData());
+    if (IsColoured(block) && window && window->coloured.from <= shown.from && shown.to <= window->coloured.to) {
+        // What is on screen now: typing and re-marks colour around it.
+        window->shown = shown;
         return;
+    }
     Direction direction = Direction::Around;
     if (window && shown.from > window->shown.from)
         direction = Direction::Down;

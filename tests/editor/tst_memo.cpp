@@ -3,6 +3,7 @@
 // coloured; the caret report; exact display-line counts.
 #include "editor/HighlightLayout.h"
 #include "editor/HighlightRules.h"
+#include "editor/MarkupChecker.h"
 #include "editor/Memo.h"
 #include "editor/MemoMarks.h"
 
@@ -128,6 +129,9 @@ private slots:
     void lineOpenedInPieces();
 
     void keystrokeColoursOnlyItsBlock();
+    void typingAtLongBlockEndLaysItOutOncePerKey();
+    void remarkAtLongBlockCaretKeepsLines();
+    void checkedKeysElsewhereLeaveLongBlockAlone();
     void loadColoursOnlyWhatIsShown();
     void scrollingColoursNewBlocksOnce();
     void editBlockWithLayoutQueries();
@@ -627,6 +631,101 @@ void TestMemo::keystrokeColoursOnlyItsBlock()
     before = layout->ColouredBlockCount();
     f.memo.viewport()->repaint();
     QCOMPARE(layout->ColouredBlockCount() - before, 0);
+}
+
+namespace {
+
+// Ordinary lines, then a paragraph many screens long with the caret at its
+// end, shown: what a user has after Ctrl+End on a page ending in a long
+// line. The window shows more of it than the part kept coloured around a
+// caret while typing.
+struct LongBlockAtEnd : Fixture
+{
+    LongBlockAtEnd() : Fixture(ManyLines(200) + LongParagraph(), 10, QSize(1000, 300))
+    {
+        if (!Shown())
+            return;
+        QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    }
+    QTextBlock Long() const { return memo.document()->lastBlock(); }
+};
+
+} // namespace
+
+// Each key on a long block costs a layout of the whole block, so typing at
+// its end must colour (and so lay out) the block once per key. Marks that
+// arrived for the block coloured it around the caret alone, the first key
+// then coloured a little around the caret, short of the screen above it,
+// and the repaint coloured and laid the block out a second time.
+void TestMemo::typingAtLongBlockEndLaysItOutOncePerKey()
+{
+    LongBlockAtEnd f;
+    QVERIFY(f.Shown());
+    const THighlightLayout *layout = f.memo.HighlightLayout();
+    // Marks arriving for the block (a check's result, the spelling).
+    f.memo.RemarkBlocks(f.Long().blockNumber(), f.Long().blockNumber());
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        const qint64 before = layout->ColouredBlockCount();
+        QTest::keyClick(&f.memo, Qt::Key_7);
+        QCoreApplication::processEvents();
+        QCOMPARE(layout->ColouredBlockCount() - before, 1);
+    }
+    QVERIFY(f.Long().text().endsWith(QStringLiteral("777")));
+    QVERIFY(layout->IsColoured(f.Long()));
+}
+
+// A mark redrawn on a long block with the caret in it (spelling judging the
+// word just typed, a check's result) whose colours and marks come out as
+// they were keeps the block's lines: colouring it around the caret alone
+// moved its coloured part and laid the whole block out again.
+void TestMemo::remarkAtLongBlockCaretKeepsLines()
+{
+    LongBlockAtEnd f;
+    QVERIFY(f.Shown());
+    QTest::keyClick(&f.memo, Qt::Key_7);
+    QCoreApplication::processEvents();
+    const QTextBlock block = f.Long();
+    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+    f.memo.RemarkBlocks(block.blockNumber(), block.blockNumber());
+    f.memo.HighlightLayout()->EnsureColoured(block);
+    QVERIFY(f.memo.HighlightLayout()->IsColoured(block));
+    QVERIFY(block.layout()->lineCount() > 0);
+    QCOMPARE(block.layout()->formats(), formats);
+}
+
+// Keys on an ordinary line of a page with a long block laid out further
+// down, the markup check on: neither the keys nor the checks they set off
+// colour, mark or lay out the long block again.
+void TestMemo::checkedKeysElsewhereLeaveLongBlockAlone()
+{
+    LongBlockAtEnd f;
+    QVERIFY(f.Shown());
+    TMarkupChecker checker(&f.memo);
+    QSignalSpy checked(&checker, &TMarkupChecker::Checked);
+    checker.SetEnabled(true);
+    QVERIFY(checked.wait(10000));
+    QTest::keyClick(&f.memo, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&f.memo, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    const QTextBlock block = f.Long();
+    QVERIFY(f.memo.HighlightLayout()->IsColoured(block));
+    const int lines = block.layout()->lineCount();
+    QVERIFY(lines > 1);
+    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+
+    checked.clear();
+    QTest::keyClicks(&f.memo, QStringLiteral("12 "));
+    QVERIFY(checked.wait(10000));
+    QTest::keyClicks(&f.memo, QStringLiteral("words "));
+    QVERIFY(checked.wait(10000));
+    QCoreApplication::processEvents();
+    QVERIFY(f.memo.document()->findBlockByNumber(5).text().startsWith(QStringLiteral("12 words line 5")));
+    QVERIFY(f.memo.HighlightLayout()->IsColoured(block));
+    QCOMPARE(block.layout()->lineCount(), lines);
+    QCOMPARE(block.layout()->formats(), formats);
 }
 
 void TestMemo::loadColoursOnlyWhatIsShown()
