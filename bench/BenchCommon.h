@@ -1,6 +1,10 @@
 // Small helpers shared by the benchmarks: timing and the medians printed.
 #pragma once
 
+#include <QByteArray>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <ctime>
 #include <functional>
@@ -34,4 +38,16 @@ inline double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The main window reads and writes its settings file: a fresh home keeps it
+// away from the user's own and gives the window a first start has. Offscreen
+// unless a platform is set. Call before the application object.
+inline void UseFreshHome(const QTemporaryDir &home)
+{
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
 }

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -30,14 +29,8 @@ QByteArray ReadAll(const QString &path)
 
 int main(int argc, char *argv[])
 {
-    // The main window reads and writes its settings file: keep it away from
-    // the user's own.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
+    UseFreshHome(home);
     PrepareWebEngine();
     QApplication app(argc, argv);
     QTextStream out(stdout);

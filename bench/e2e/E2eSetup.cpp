@@ -11,14 +11,15 @@
 //       (18 000 ordinary lines, then a line of 1 000 000 characters), or
 //       "oneline MIB" (one line of MIB MiB characters).
 #include "app/LMEditor.h"
+#include "bench/BenchCommon.h"
 #include "bench/PageGenerator.h"
 #include "editor/Memo.h"
 #include "markup/PageFile.h"
+#include "preview/WebEngineStart.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -26,15 +27,9 @@ namespace {
 
 int PrintLayout(int argc, char *argv[])
 {
-    // The main window reads its settings file: a fresh home gives the
-    // window a first start has.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    UseFreshHome(home);
+    PrepareWebEngine(); // as the program does
     QApplication app(argc, argv);
     TForm1 form(SiteAddresses{});
     form.show();
