@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  qt6-svg-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-translations-l10n
+  qt6-svg-dev qt6-declarative-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-translations-l10n
   qt6-httpserver-dev qt6-websockets-dev
   qtkeychain-qt6-dev libsodium-dev
   libhunspell-dev hunspell-ru hunspell-en-us
