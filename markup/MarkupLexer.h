@@ -208,27 +208,26 @@ static_assert(KeywordTableFits(), "keywords must be lower-case a-z, at most Long
 // comparison. The multiplier is searched for when compiling.
 constexpr int SlotBits = 6;
 
-constexpr bool SlotsAreDistinct(std::uint64_t multiplier)
+// The first multiplier under which slotOf(i, multiplier) gives every
+// keyword a slot of its own.
+template <typename SlotOf>
+constexpr std::uint64_t FindMultiplier(SlotOf slotOf)
 {
-    std::uint64_t used = 0;
-    for (std::uint64_t key : KeywordKeys) {
-        const std::uint64_t slot = std::uint64_t(1) << ((key * multiplier) >> (64 - SlotBits));
-        if (used & slot)
-            return false;
-        used |= slot;
+    for (std::uint64_t multiplier = 0x9E3779B97F4A7C15u;; multiplier += 0x100000001B3u) {
+        std::uint64_t used = 0;
+        bool distinct = true;
+        for (size_t i = 0; i < MarkupKeywords.size() && distinct; ++i) {
+            const std::uint64_t slot = std::uint64_t(1) << slotOf(i, multiplier);
+            distinct = (used & slot) == 0;
+            used |= slot;
+        }
+        if (distinct)
+            return multiplier;
     }
-    return true;
 }
 
-constexpr std::uint64_t FindMultiplier()
-{
-    std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
-    while (!SlotsAreDistinct(multiplier))
-        multiplier += 0x100000001B3u;
-    return multiplier;
-}
-
-constexpr std::uint64_t KeywordMultiplier = FindMultiplier();
+constexpr std::uint64_t KeywordMultiplier =
+    FindMultiplier([](size_t i, std::uint64_t multiplier) { return (KeywordKeys[i] * multiplier) >> (64 - SlotBits); });
 
 constexpr std::array<std::uint64_t, 1 << SlotBits> MakeKeywordSlots()
 {
@@ -295,27 +294,8 @@ constexpr std::uint64_t WordBytesHash(const WordBytes &bytes, std::uint64_t mult
     return ((bytes.low + bytes.high) * multiplier) >> (64 - SlotBits);
 }
 
-constexpr bool WordSlotsAreDistinct(std::uint64_t multiplier)
-{
-    std::uint64_t used = 0;
-    for (QStringView keyword : MarkupKeywords) {
-        const std::uint64_t slot = std::uint64_t(1) << WordBytesHash(KeywordBytes(keyword), multiplier);
-        if (used & slot)
-            return false;
-        used |= slot;
-    }
-    return true;
-}
-
-constexpr std::uint64_t FindWordMultiplier()
-{
-    std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
-    while (!WordSlotsAreDistinct(multiplier))
-        multiplier += 0x100000001B3u;
-    return multiplier;
-}
-
-constexpr std::uint64_t WordMultiplier = FindWordMultiplier();
+constexpr std::uint64_t WordMultiplier = FindMultiplier(
+    [](size_t i, std::uint64_t multiplier) { return WordBytesHash(KeywordBytes(MarkupKeywords[i]), multiplier); });
 
 // An empty slot holds bytes no word has (a zero first byte with others set).
 constexpr std::array<WordBytes, 1 << SlotBits> MakeWordSlots()
