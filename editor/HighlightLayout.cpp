@@ -93,26 +93,30 @@ void TWrapCount::SetFont(const QFont &font, QPaintDevice *device, const QTextOpt
     // draws it: one glyph a character, in text order (all left to right).
     QTextOption oneLine = option;
     oneLine.setWrapMode(QTextOption::NoWrap);
-    QTextLayout layout(table, font, device);
-    layout.setTextOption(oneLine);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e6);
-    layout.endLayout();
     struct Glyph
     {
         QRawFont font;
         quint32 index = 0;
         qreal x = 0;
     };
-    std::vector<Glyph> glyphs;
-    glyphs.reserve(size_t(table.size()));
-    for (const QGlyphRun &run : line.glyphRuns()) {
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < indexes.size(); ++i)
-            glyphs.push_back({run.rawFont(), indexes[i], positions[i].x()});
-    }
+    const auto glyphsInOneLine = [&](const QString &text) {
+        QTextLayout layout(text, font, device);
+        layout.setTextOption(oneLine);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        std::vector<Glyph> glyphs;
+        glyphs.reserve(size_t(text.size()));
+        for (const QGlyphRun &run : line.glyphRuns()) {
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < indexes.size(); ++i)
+                glyphs.push_back({run.rawFont(), indexes[i], positions[i].x()});
+        }
+        return glyphs;
+    };
+    const std::vector<Glyph> glyphs = glyphsInOneLine(table);
     if (qsizetype(glyphs.size()) != table.size())
         return;
     const qsizetype space = table.indexOf(u' ');
@@ -121,6 +125,10 @@ void TWrapCount::SetFont(const QFont &font, QPaintDevice *device, const QTextOpt
         return;
     const QFontMetricsF metrics(font, device);
     const auto advance = [&](qsizetype i) { return qRound64((glyphs[i + 1].x - glyphs[i].x) * 64); };
+    // Ink past the advance, as the layout rounds it (QFixed::fromReal).
+    const auto overhang = [&](QChar c) {
+        return qint16(std::clamp<qint64>(-qint64(metrics.rightBearing(c) * 64), 0, 0x7fff));
+    };
     const QRawFont own = glyphs[size_t(letter)].font;
     const qint64 pitch = advance(letter);
     const auto cell = [&](qsizetype i) {
@@ -132,8 +140,7 @@ void TWrapCount::SetFont(const QFont &font, QPaintDevice *device, const QTextOpt
     for (qsizetype i = 0; i + 1 < table.size(); ++i) {
         const char16_t c = table[i].unicode();
         m_cell[c] = cell(i);
-        // As the layout rounds it (QFixed::fromReal).
-        m_overhang[c] = qint16(std::clamp<qint64>(-qint64(metrics.rightBearing(table[i]) * 64), 0, 0x7fff));
+        m_overhang[c] = overhang(table[i]);
     }
     m_cell[u' '] = false; // spaces are a case of their own
     // The extra characters in a layout of their own (a surprise among them
@@ -142,27 +149,14 @@ void TWrapCount::SetFont(const QFont &font, QPaintDevice *device, const QTextOpt
     for (const char16_t c : Extra)
         extra.append(QChar(c));
     extra.append(u'a');
-    QTextLayout extraLayout(extra, font, device);
-    extraLayout.setTextOption(oneLine);
-    extraLayout.beginLayout();
-    QTextLine extraLine = extraLayout.createLine();
-    extraLine.setLineWidth(1e6);
-    extraLayout.endLayout();
-    std::vector<Glyph> extraGlyphs;
-    for (const QGlyphRun &run : extraLine.glyphRuns()) {
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < indexes.size(); ++i)
-            extraGlyphs.push_back({run.rawFont(), indexes[i], positions[i].x()});
-    }
+    const std::vector<Glyph> extraGlyphs = glyphsInOneLine(extra);
     if (qsizetype(extraGlyphs.size()) == extra.size()) {
         for (size_t i = 0; i < Extra.size(); ++i) {
             const Glyph &glyph = extraGlyphs[i];
             const size_t slot = TableEnd + i;
             m_cell[slot] = glyph.font == own && glyph.index != 0 &&
                            qRound64((extraGlyphs[i + 1].x - glyph.x) * 64) == pitch;
-            m_overhang[slot] =
-                qint16(std::clamp<qint64>(-qint64(metrics.rightBearing(QChar(Extra[i])) * 64), 0, 0x7fff));
+            m_overhang[slot] = overhang(QChar(Extra[i]));
         }
     }
     for (char16_t c = 0; c < TableEnd; ++c) {
