@@ -10,6 +10,7 @@
 #include "editor/FindReplace.h"
 #include "editor/MarkupChecker.h"
 #include "editor/Memo.h"
+#include "editor/PageText.h"
 #include "editor/SpellMarker.h"
 #include "markup/MarkupLexer.h"
 #include "platform/ApplicationTitle.h"
@@ -86,6 +87,7 @@ TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent)
     connect(m_document, &TPageDocument::FileNameChanged, this, &TForm1::DocumentFileNameChanged);
     connect(m_document, &TPageDocument::Loaded, this, &TForm1::DocumentLoaded);
     connect(m_document, &TPageDocument::Saved, this, &TForm1::DocumentSaved);
+    connect(m_document, &TPageDocument::TextReplaced, TPageText::Of(Memo1->document()), &TPageText::Adopt);
     connect(m_recentFiles, &TRecentFiles::Changed, this, &TForm1::RecentFilesChanged);
     connect(EncodingBar1, &TEncodingBar::ReinterpretRequested, this,
             [this] { RunCommand([this] { EncodingBar1ReinterpretRequested(); }); });

@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -107,7 +108,9 @@ TDocumentResult TPageDocument::Load(const QString &path, const Progress &progres
     constexpr qint64 Limit = std::numeric_limits<int>::max() - 1;
     if (file.size() > Limit)
         return failure(QStringLiteral("Файл слишком велик для редактора."));
-    QByteArray bytes = file.read(Limit + 1);
+    // Asked for no more than the file holds (and one byte to see it grew):
+    // read(Limit + 1) would reserve two gigabytes for any page first.
+    QByteArray bytes = file.read(std::min(file.size(), Limit) + 1);
     if (file.error() != QFileDevice::NoError)
         return failure(file.errorString());
     if (bytes.size() > Limit)
@@ -172,6 +175,7 @@ void TPageDocument::SetText(const QString &text, const Progress &progress)
 {
     if (text.size() < LargePage) {
         m_text->setPlainText(text);
+        emit TextReplaced(text);
         return;
     }
     const int chunks = int((text.size() + LoadChunk - 1) / LoadChunk);
@@ -186,6 +190,7 @@ void TPageDocument::SetText(const QString &text, const Progress &progress)
             progress(i + 1, chunks);
     }
     m_text->setUndoRedoEnabled(true);
+    emit TextReplaced(text);
 }
 
 void TPageDocument::Restore(const QString &text, const QString &fileName, const FileStamp &base,

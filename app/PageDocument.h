@@ -122,6 +122,10 @@ signals:
     // (Save, SaveAs); fileName is the full path.
     void Loaded(const QString &fileName);
     void Saved(const QString &fileName);
+    // The whole text was just replaced by text (a load, a recovery, a new
+    // reading of the file), "\n"-separated as saved: a copy of the page can
+    // take it from here rather than read the document again.
+    void TextReplaced(const QString &text);
 
 private:
     TDocumentResult Write(const QString &path);

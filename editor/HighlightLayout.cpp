@@ -306,6 +306,32 @@ bool TWrapCount::BreakBefore(QStringView text, qsizetype at) const
     }
     if (before == u'(' || before == u'[' || before == u'{')
         return false;
+    // What the boundary finder answers whatever stands around the pair, as
+    // asked of it: the addresses and sentences of a page need it no more.
+    const bool digit = here >= u'0' && here <= u'9';
+    if (here < TableEnd && (digit || QChar::isLetter(here))) {
+        switch (before) {
+        case u'?':
+        case u'!':
+            return true;
+        case u'/':
+        case u'-':
+            if (!digit)
+                return true;
+            if (before == u'-')
+                return false;
+            break;
+        case u'.':
+        case u':':
+        case u',':
+        case u';':
+            if (!digit)
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
     if (m_breaks.empty()) {
         const qsizetype n = text.size();
         m_attributes.resize(size_t(n) + 1);

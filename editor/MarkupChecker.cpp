@@ -60,6 +60,7 @@ TMarkupChecker::TMarkupChecker(TMemo *memo, QObject *parent) : QObject(parent), 
     connect(&m_timer, &QTimer::timeout, this, &TMarkupChecker::Start);
     connect(&m_watcher, &QFutureWatcherBase::finished, this, &TMarkupChecker::Finished);
     connect(TPageText::Of(memo->document()), &TPageText::LinesReplaced, this, &TMarkupChecker::LinesReplaced);
+    connect(TPageText::Of(memo->document()), &TPageText::PageAdopted, this, &TMarkupChecker::PageAdopted);
 }
 
 TMarkupChecker::~TMarkupChecker()
@@ -102,6 +103,13 @@ void TMarkupChecker::LinesReplaced(int first, int removed, int added)
     }
     if (m_enabled)
         m_timer.start(PauseFor(m_memo ? m_memo->document()->characterCount() : 0));
+}
+
+// A page just loaded: no typing to wait for, however long the page.
+void TMarkupChecker::PageAdopted()
+{
+    if (m_enabled && m_timer.isActive())
+        m_timer.start(DelayMs);
 }
 
 int TMarkupChecker::PauseFor(qsizetype characters)

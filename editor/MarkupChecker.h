@@ -64,6 +64,9 @@ public:
     std::shared_ptr<const PageCheck> CurrentCheck();
     // True when the last result is of the page as it stands.
     bool UpToDate() const;
+    // How long the next check waits after the last change, in ms; -1 when
+    // none waits (tests).
+    int WaitingFor() const { return m_timer.isActive() ? m_timer.interval() : -1; }
 
     QList<TMemoMark> Marks(const QTextBlock &block, int from, int to) const override;
 
@@ -86,6 +89,7 @@ signals:
 
 private:
     void LinesReplaced(int first, int removed, int added);
+    void PageAdopted();
     void Start();
     void SnapshotTaken(const TPageSnapshot &snapshot);
     void Finished();

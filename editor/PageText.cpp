@@ -16,6 +16,8 @@ constexpr int ChunkLines = 512;
 
 QString TPageSnapshot::Text() const
 {
+    if (m_whole)
+        return m_base;
     QString text(m_size, Qt::Uninitialized);
     QChar *out = text.data();
     bool first = true;
@@ -51,6 +53,8 @@ TPageText::TPageText(QTextDocument *document) : QObject(document), m_document(do
 void TPageText::Rebuild()
 {
     m_chunks.clear();
+    m_base.clear();
+    m_whole = false;
     m_lineCount = 0;
     m_changed.clear();
     ReplaceLines(0, 0, m_document->blockCount());
@@ -63,6 +67,7 @@ void TPageText::Rebuild()
 // marked stale: nothing of the text is read here, on the typing path.
 void TPageText::DocumentContentsChange(int from, int, int added)
 {
+    m_whole = false;
     const int lines = m_document->blockCount();
     const int last = m_document->characterCount() - 1;
     const int first = m_document->findBlock(std::clamp(from, 0, last)).blockNumber();
@@ -116,6 +121,47 @@ void TPageText::MarkChanged(int first, int last)
         }
         m_changed = std::move(merged);
     }
+}
+
+void TPageText::Adopt(const QString &page)
+{
+    const qsizetype breaks = page.count(u'\n');
+    // A line end the document makes of another character (a lone "\r", a
+    // paragraph separator) adds a block; a "\r\n" it makes one line end of
+    // drops a character: either way the counts differ.
+    if (breaks + 1 != m_document->blockCount() || page.size() != m_document->characterCount() - 1)
+        return;
+    std::vector<std::shared_ptr<QList<QString>>> chunks;
+    chunks.reserve(size_t(breaks / ChunkLines + 1));
+    auto lines = std::make_shared<QList<QString>>();
+    lines->reserve(ChunkLines);
+    const QChar *data = page.constData();
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = page.indexOf(u'\n', start);
+        if (end < 0)
+            end = page.size();
+        lines->push_back(QString::fromRawData(data + start, end - start));
+        if (lines->size() == ChunkLines) {
+            chunks.push_back(std::move(lines));
+            lines = std::make_shared<QList<QString>>();
+            lines->reserve(ChunkLines);
+        }
+        if (end == page.size())
+            break;
+        start = end + 1;
+    }
+    if (!lines->isEmpty())
+        chunks.push_back(std::move(lines));
+    // The views are made before the old base goes, and the new base is kept
+    // as long as any of them.
+    m_chunks = std::move(chunks);
+    m_base = page;
+    m_whole = true;
+    m_lineCount = int(breaks + 1);
+    m_changed.clear();
+    emit PageAdopted();
+    Step();
 }
 
 TPageText::Place TPageText::Locate(int line) const
@@ -230,6 +276,8 @@ bool TPageText::MakeSnapshot(TPageSnapshot &snapshot)
         return false;
     }
     snapshot.m_size = size;
+    snapshot.m_base = m_base;
+    snapshot.m_whole = m_whole;
     snapshot.m_lineCount = m_lineCount;
     snapshot.m_revision = m_document->revision();
     return true;

@@ -4,8 +4,11 @@
 // 200 ms for a page of 20 MB, during which the window cannot answer a key).
 // An edit only notes which lines changed; they are read again when a
 // snapshot is asked for, a few milliseconds at a time between other events
-// when there are many (a page just opened). A snapshot shares the lines it
-// holds with the copy, so taking one costs next to nothing.
+// when there are many. A page just loaded is adopted whole instead: its lines
+// are views into the text it was loaded from, so the copy costs no second
+// page of memory and a check of it reads that text as it is. A snapshot
+// shares the lines it holds with the copy, so taking one costs next to
+// nothing.
 #pragma once
 
 #include <QList>
@@ -36,6 +39,10 @@ public:
 private:
     friend class TPageText;
     std::vector<std::shared_ptr<const QList<QString>>> m_chunks;
+    // The loaded text the lines may view into; when whole, the page is that
+    // text unchanged.
+    QString m_base;
+    bool m_whole = false;
     qsizetype m_size = 0;
     int m_lineCount = 0;
     int m_revision = -1;
@@ -58,6 +65,11 @@ public:
     void Take(QObject *receiver, std::function<void(const TPageSnapshot &)> ready);
     // A snapshot now, every changed line read at once.
     TPageSnapshot TakeNow();
+    // The document's whole text was just set to page ("\n"-separated, as
+    // saved): the copy takes its lines from page without reading the
+    // document. A page the document holds otherwise (a "\r" or another
+    // character it reads as a line end) is left to be read as usual.
+    void Adopt(const QString &page);
     // True while a request waits for its snapshot.
     bool IsTaking() const { return !m_requests.empty(); }
 
@@ -68,6 +80,9 @@ signals:
     // After an edit: the lines first.. (removed of them, as they were) are
     // now added lines (at least one; 1 and 1 for an edit inside a line).
     void LinesReplaced(int first, int removed, int added);
+    // A whole page was just loaded and adopted (after its LinesReplaced):
+    // nobody is typing in it yet.
+    void PageAdopted();
 
 public:
     // The longest a slice of reading runs on the window's thread.
@@ -98,6 +113,9 @@ private:
 
     QTextDocument *m_document;
     std::vector<std::shared_ptr<QList<QString>>> m_chunks;
+    // The adopted page, while any line views into it; whole until an edit.
+    QString m_base;
+    bool m_whole = false;
     int m_lineCount = 0;
     // Line ranges (first, last; inclusive) whose text in the copy is stale.
     std::vector<std::pair<int, int>> m_changed;

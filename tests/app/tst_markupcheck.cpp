@@ -2,6 +2,7 @@
 // the step to the next problem with its message, the switch kept in the
 // settings file.
 #include "app/LMEditor.h"
+#include "app/PageDocument.h"
 #include "app/SettingsFile.h"
 #include "editor/MarkupChecker.h"
 #include "editor/Memo.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 
@@ -76,6 +78,7 @@ private slots:
     void recheckRemarksOnlyChangedLines();
     void pauseGrowsWithPage_data();
     void pauseGrowsWithPage();
+    void openedHugePageNotWaitedFor();
 };
 
 void TestMarkupCheck::underlines_data()
@@ -299,6 +302,36 @@ void TestMarkupCheck::pauseGrowsWithPage()
     QFETCH(qsizetype, characters);
     QFETCH(int, pause);
     QCOMPARE(TMarkupChecker::PauseFor(characters), pause);
+}
+
+// A huge page just opened is checked as soon as an ordinary one: nobody is
+// typing in it yet. Typing in it then waits the longer pause.
+void TestMarkupCheck::openedHugePageNotWaitedFor()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("huge.lm"));
+    QByteArray bytes;
+    while (bytes.size() < 3'000'000)
+        bytes += "plain text ^br^ \xf2\xe5\xea\xf1\xf2 ^url^http://a.b^Home^\r\n";
+    bytes += "^jpg12a^Cat^";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    Window w;
+    QVERIFY(w.form.Document().Load(path).Done());
+    QCOMPARE(w.form.MarkupChecker1->WaitingFor(), TMarkupChecker::DelayMs);
+    QTextCursor cursor(w.form.Memo1->document());
+    cursor.insertText(QStringLiteral("x"));
+    QCOMPARE(w.form.MarkupChecker1->WaitingFor(), TMarkupChecker::PauseFor(w.form.Memo1->document()->characterCount()));
+    QVERIFY(w.form.MarkupChecker1->WaitingFor() > TMarkupChecker::DelayMs);
+    w.WaitForCheck();
+    const int last = w.form.Memo1->document()->blockCount() - 1;
+    QTextCursor end(w.form.Memo1->document()->findBlockByNumber(last));
+    w.form.Memo1->setTextCursor(end);
+    w.form.Memo1->ensureCursorVisible();
+    w.form.Memo1->viewport()->repaint();
+    QCOMPARE(Underlined(w.form.Memo1, last), QStringList{"4+3"});
 }
 
 int main(int argc, char *argv[])

@@ -65,6 +65,8 @@ private slots:
     void editReadsOnlyItsLines();
     void snapshotKeepsItsText();
     void largeChangeTakenInSlices();
+    void loadedPageIsAdopted_data();
+    void loadedPageIsAdopted();
 };
 
 void TestPageText::snapshotIsThePageAfterEdits_data()
@@ -188,6 +190,62 @@ void TestPageText::largeChangeTakenInSlices()
     }
     QTRY_VERIFY(!copy->IsTaking());
     QVERIFY(!answeredGone);
+    // A page adopted as it is loaded answers a waiting request at once.
+    const QString loaded = Lines(300000, QStringLiteral("loaded"));
+    document.setPlainText(loaded);
+    answered = false;
+    copy->Take(&receiver, [&](const TPageSnapshot &snapshot) {
+        taken = snapshot.Text();
+        answered = true;
+    });
+    QVERIFY(!answered);
+    copy->Adopt(loaded);
+    QVERIFY(answered);
+    QCOMPARE(taken.constData(), loaded.constData());
+}
+
+void TestPageText::loadedPageIsAdopted_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("adopted");
+    QTest::newRow("page of many lines") << Lines(3000) << true;
+    QTest::newRow("empty page") << QString() << true;
+    QTest::newRow("empty lines at the end") << QStringLiteral("a\n\n") << true;
+    QTest::newRow("no-break spaces") << QStringLiteral("a\u00a0b\n\u00a0") << true;
+    // The document reads these as line ends of its own: its lines are not
+    // the text's, so they are read from it.
+    QTest::newRow("CR LF line ends") << QStringLiteral("a\r\nb\nc") << false;
+    QTest::newRow("lone CR") << QStringLiteral("a\rb\nc") << false;
+    QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << false;
+}
+
+// A page just loaded is taken from the text it was loaded from: no line is
+// read from the document and the snapshot is that text itself, not a copy;
+// edits then read their lines only.
+void TestPageText::loadedPageIsAdopted()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, adopted);
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    TPageText *copy = TPageText::Of(&document);
+    document.setPlainText(text);
+    const qint64 before = copy->LinesRead();
+    copy->Adopt(text);
+    const TPageSnapshot first = copy->TakeNow();
+    QCOMPARE(first.Text(), Saved(document));
+    QCOMPARE(first.LineCount(), document.blockCount());
+    if (adopted) {
+        QCOMPARE(copy->LinesRead(), before);
+        QCOMPARE(first.Text().constData(), text.constData());
+    }
+    const QString firstText = first.Text();
+    Insert(document, 0, QStringLiteral("x"));
+    Insert(document, document.characterCount() - 1, QStringLiteral("\nlast"));
+    const qint64 beforeEdits = copy->LinesRead();
+    QCOMPARE(copy->TakeNow().Text(), Saved(document));
+    QVERIFY(copy->LinesRead() - beforeEdits <= 3);
+    QCOMPARE(first.Text(), firstText); // the earlier snapshot keeps its text
 }
 
 QTEST_MAIN(TestPageText)
