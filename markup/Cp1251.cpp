@@ -42,6 +42,14 @@ constexpr ReverseTable MakeReverse()
 
 constexpr ReverseTable Reverse = MakeReverse();
 
+constexpr std::array<char16_t, 256> MakeDecode()
+{
+    std::array<char16_t, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        table[std::size_t(b)] = b < 0x80 ? char16_t(b) : HighHalf[std::size_t(b - 0x80)];
+    return table;
+}
+
 // Byte for c, or -1.
 inline int ByteOf(char16_t c)
 {
@@ -55,14 +63,16 @@ inline int ByteOf(char16_t c)
 
 } // namespace
 
+// One lookup per byte and no branch, which on text that mixes Latin and
+// Cyrillic letters the processor could not predict.
+constinit const std::array<char16_t, 256> Cp1251Chars = MakeDecode();
+
 QString DecodeCp1251(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        *out++ = b < 0x80 ? char16_t(b) : HighHalf[b - 0x80];
-    }
+    for (const char byte : bytes)
+        *out++ = Cp1251Chars[static_cast<unsigned char>(byte)];
     return text;
 }
 

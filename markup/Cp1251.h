@@ -8,6 +8,11 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
+// The character of each byte.
+extern const std::array<char16_t, 256> Cp1251Chars;
+
 QString DecodeCp1251(QByteArrayView bytes);
 
 // True when every character of text has a Windows-1251 byte.

@@ -4,23 +4,24 @@
 
 QString PageFileText(QByteArrayView bytes)
 {
-    // Decoding maps byte to character one for one, so line ends can be
-    // folded in place afterwards.
-    QString text = DecodeCp1251(bytes);
-    char16_t *data = reinterpret_cast<char16_t *>(text.data());
-    const qsizetype size = text.size();
-    qsizetype out = 0;
-    for (qsizetype in = 0; in < size; ++in) {
-        const char16_t c = data[in];
-        if (c == u'\r') {
-            data[out++] = u'\n';
-            if (in + 1 < size && data[in + 1] == u'\n')
+    // Decoded and line ends folded in one pass: a "\r\n" or a lone "\r"
+    // becomes "\n". The text is never longer than the bytes.
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const char16_t *const start = out;
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = in + bytes.size();
+    while (in < end) {
+        const unsigned char b = *in++;
+        if (b == '\r') {
+            *out++ = u'\n';
+            if (in < end && *in == '\n')
                 ++in;
         } else {
-            data[out++] = c;
+            *out++ = Cp1251Chars[b];
         }
     }
-    text.truncate(out);
+    text.truncate(out - start);
     return text;
 }
 
