@@ -1,6 +1,7 @@
 #include "editor/HighlightLayout.h"
 
 #include "editor/HighlightRules.h"
+#include "editor/PageText.h"
 #include "markup/MarkupLexer.h"
 
 #include <QAbstractEventDispatcher>
@@ -933,7 +934,7 @@ bool THighlightLayout::SurelyOneLine(QStringView text) const
     return true;
 }
 
-int THighlightLayout::MeasureDisplayLines(const QTextBlock &block)
+int THighlightLayout::MeasureDisplayLines(const QTextBlock &block, int number)
 {
     // A long block on screen is laid out already: its count is exact, and
     // measuring it again would hold the program up. A block longer than
@@ -942,7 +943,16 @@ int THighlightLayout::MeasureDisplayLines(const QTextBlock &block)
     // its whole text at once (tens of megabytes for a million characters).
     if (block.length() > LongBlock && (block.layout()->lineCount() > 0 || block.length() > MeasuredBlockLimit))
         return block.lineCount();
-    const QString text = block.text();
+    // The page's copy holds the line already when nothing changed since it
+    // was last read: no copy out of the document then.
+    QString copied;
+    const TPageText *page = TPageText::Find(document());
+    const QString *fresh = page ? page->FreshLine(number) : nullptr;
+    if (!fresh || fresh->size() != block.length() - 1) {
+        copied = block.text();
+        fresh = &copied;
+    }
+    const QString &text = *fresh;
     if (SurelyOneLine(text))
         return 1;
     if (const int lines = m_wrap.Count(text); lines > 0)
@@ -969,7 +979,7 @@ void THighlightLayout::CountSlice()
     QTextBlock block = doc->findBlockByNumber(m_countedUpTo);
     for (int n = 1; block.isValid(); ++n) {
         if (block.isVisible()) {
-            const int lines = MeasureDisplayLines(block);
+            const int lines = MeasureDisplayLines(block, m_countedUpTo);
             if (lines != block.lineCount()) {
                 block.setLineCount(lines);
                 changed = true;

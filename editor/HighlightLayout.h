@@ -183,7 +183,7 @@ private:
 
     void RestartCount(int fromBlock);
     void CountSlice();
-    int MeasureDisplayLines(const QTextBlock &block);
+    int MeasureDisplayLines(const QTextBlock &block, int number);
     bool SurelyOneLine(QStringView text) const;
     void PrepareAdvances();
 

@@ -35,9 +35,31 @@ QString TPageSnapshot::Text() const
 
 TPageText *TPageText::Of(QTextDocument *document)
 {
-    if (auto *text = document->findChild<TPageText *>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto *text = Find(document))
         return text;
     return new TPageText(document);
+}
+
+TPageText *TPageText::Find(const QTextDocument *document)
+{
+    return document->findChild<TPageText *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+const QString *TPageText::FreshLine(int line) const
+{
+    if (!m_changed.empty() || line < 0 || line >= m_lineCount)
+        return nullptr;
+    if (m_hintChunk >= m_chunks.size() || line < m_hintStart) {
+        m_hintChunk = 0;
+        m_hintStart = 0;
+    }
+    while (m_hintChunk < m_chunks.size() && line >= m_hintStart + int(m_chunks[m_hintChunk]->size())) {
+        m_hintStart += int(m_chunks[m_hintChunk]->size());
+        ++m_hintChunk;
+    }
+    if (m_hintChunk == m_chunks.size())
+        return nullptr;
+    return &(*m_chunks[m_hintChunk])[line - m_hintStart];
 }
 
 TPageText::TPageText(QTextDocument *document) : QObject(document), m_document(document)
@@ -53,6 +75,8 @@ TPageText::TPageText(QTextDocument *document) : QObject(document), m_document(do
 void TPageText::Rebuild()
 {
     m_chunks.clear();
+    m_hintChunk = 0;
+    m_hintStart = 0;
     m_base.clear();
     m_whole = false;
     m_lineCount = 0;
@@ -156,6 +180,8 @@ void TPageText::Adopt(const QString &page)
     // The views are made before the old base goes, and the new base is kept
     // as long as any of them.
     m_chunks = std::move(chunks);
+    m_hintChunk = 0;
+    m_hintStart = 0;
     m_base = page;
     m_whole = true;
     m_lineCount = int(breaks + 1);
@@ -187,6 +213,8 @@ QList<QString> &TPageText::Writable(size_t chunk)
 // Lines first.. (removed of them) give way to added empty (stale) lines.
 void TPageText::ReplaceLines(int first, int removed, int added)
 {
+    m_hintChunk = 0;
+    m_hintStart = 0;
     Place place = Locate(first);
     int left = removed;
     while (left > 0 && place.chunk < m_chunks.size()) {

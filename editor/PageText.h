@@ -56,6 +56,15 @@ public:
     // The copy kept for document, made at the first call (the document owns
     // it), so that every reader shares it.
     static TPageText *Of(QTextDocument *document);
+    // The copy of document when one is kept, else null.
+    static TPageText *Find(const QTextDocument *document);
+
+    // The text of line when the copy holds every line as the document has it
+    // now (a page just adopted, or every edit read since), else null; for a
+    // reader on the window's thread that would otherwise copy the line out
+    // of the document. Quick for lines asked in order down the page. Valid
+    // until the next edit.
+    const QString *FreshLine(int line) const;
 
     // Calls ready on this thread with a snapshot of the text as it stands
     // once it is taken: at once when few lines changed since the last one,
@@ -120,6 +129,9 @@ private:
     // Line ranges (first, last; inclusive) whose text in the copy is stale.
     std::vector<std::pair<int, int>> m_changed;
     std::vector<Request> m_requests;
+    // Where FreshLine found its last line: the chunk and its first line.
+    mutable size_t m_hintChunk = 0;
+    mutable int m_hintStart = 0;
     QTimer m_stepTimer;
     qint64 m_linesRead = 0;
 };

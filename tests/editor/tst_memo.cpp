@@ -6,6 +6,7 @@
 #include "editor/MarkupChecker.h"
 #include "editor/Memo.h"
 #include "editor/MemoMarks.h"
+#include "editor/PageText.h"
 
 #include "markup/MarkupLexer.h"
 
@@ -962,14 +963,18 @@ void TestMemo::displayLineCountsMatchLayout_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("wrap");
-    QTest::newRow("words") << Paragraph(50) << true;
-    QTest::newRow("one long word") << QString(700, u'w') << true;
-    QTest::newRow("Cyrillic and tabs") << QString::fromUtf8("Длинная\tстрока слов ").repeated(30) << true;
+    QTest::addColumn<bool>("copied"); // the page's copy kept, as the main window keeps it
+    QTest::newRow("words") << Paragraph(50) << true << false;
+    QTest::newRow("words, read from the page's copy") << Paragraph(50) << true << true;
+    QTest::newRow("one long word") << QString(700, u'w') << true << false;
+    QTest::newRow("Cyrillic and tabs") << QString::fromUtf8("Длинная\tстрока слов ").repeated(30) << true << false;
     QTest::newRow("markup") << QStringLiteral("^url^http://a.example/x^Home^ ^jpg12:64^Cat^ 2009 ").repeated(20)
-                            << true;
-    QTest::newRow("other scripts") << QString::fromUtf8("日本語のテキスト ελληνικά עברית ").repeated(15) << true;
-    QTest::newRow("just fits") << QString(25, u'm') << true;
-    QTest::newRow("no wrap") << Paragraph(50) << false;
+                            << true << false;
+    QTest::newRow("markup, read from the page's copy")
+        << QStringLiteral("^url^http://a.example/x^Home^ ^jpg12:64^Cat^ 2009 ").repeated(20) << true << true;
+    QTest::newRow("other scripts") << QString::fromUtf8("日本語のテキスト ελληνικά עברית ").repeated(15) << true << false;
+    QTest::newRow("just fits") << QString(25, u'm') << true << false;
+    QTest::newRow("no wrap") << Paragraph(50) << false << false;
 }
 
 void TestMemo::displayLineCountsMatchLayout()
@@ -980,7 +985,10 @@ void TestMemo::displayLineCountsMatchLayout()
     QString page = QStringLiteral("x\n").repeated(400);
     for (int width = 1; width <= 6; ++width)
         page += text.left(text.size() * width / 6) + u'\n';
+    QFETCH(bool, copied);
     Fixture f(page, 11, QSize(260, 200));
+    if (copied)
+        TPageText::Of(f.memo.document())->Adopt(page);
     f.memo.SetWordWrap(wrap);
     QVERIFY(f.Shown());
     QTRY_VERIFY(f.memo.HighlightLayout()->DisplayLinesCounted());

@@ -239,11 +239,25 @@ void TestPageText::loadedPageIsAdopted()
         QCOMPARE(copy->LinesRead(), before);
         QCOMPARE(first.Text().constData(), text.constData());
     }
+    // Its lines are there to read as the document has them, in any order,
+    // until an edit that is not read yet.
+    const auto freshLinesAreTheDocuments = [&document, copy] {
+        for (const int line : {0, document.blockCount() - 1, document.blockCount() / 2, 1, document.blockCount()}) {
+            const QString *fresh = copy->FreshLine(line);
+            if (line == document.blockCount())
+                QVERIFY(!fresh);
+            else
+                QCOMPARE(fresh ? *fresh : QStringLiteral("(none)"), document.findBlockByNumber(line).text());
+        }
+    };
+    freshLinesAreTheDocuments();
     const QString firstText = first.Text();
     Insert(document, 0, QStringLiteral("x"));
+    QVERIFY(!copy->FreshLine(0));
     Insert(document, document.characterCount() - 1, QStringLiteral("\nlast"));
     const qint64 beforeEdits = copy->LinesRead();
     QCOMPARE(copy->TakeNow().Text(), Saved(document));
+    freshLinesAreTheDocuments();
     QVERIFY(copy->LinesRead() - beforeEdits <= 3);
     QCOMPARE(first.Text(), firstText); // the earlier snapshot keeps its text
 }
