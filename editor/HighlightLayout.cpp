@@ -307,20 +307,25 @@ bool TWrapCount::BreakBefore(QStringView text, qsizetype at) const
     }
     if (before == u'(' || before == u'[' || before == u'{')
         return false;
-    // What the boundary finder answers whatever stands around the pair, as
-    // asked of it: the addresses and sentences of a page need it no more.
+    // Pairs the boundary finder answers the same way whatever stands around
+    // them (as asked of it), so the addresses and sentences of a page need it
+    // no more: a letter, digit or symbol that holds on to its neighbours
+    // after "?", "!", "/", "-" (a break) or ".", ":", ",", ";" (none); after
+    // "/" a digit or one of "=~<>", and after ".", ":", ",", ";" a digit,
+    // depend on what stands around them.
     const bool digit = here >= u'0' && here <= u'9';
-    if (here < TableEnd && (digit || QChar::isLetter(here))) {
+    const bool comparison = QStringView(u"=~<>").contains(QChar(here));
+    if (here < TableEnd &&
+        (digit || comparison || QChar::isLetter(here) || QStringView(u"^_@#&*`").contains(QChar(here)))) {
         switch (before) {
         case u'?':
         case u'!':
             return true;
-        case u'/':
         case u'-':
-            if (!digit)
+            return !digit;
+        case u'/':
+            if (!digit && !comparison)
                 return true;
-            if (before == u'-')
-                return false;
             break;
         case u'.':
         case u':':
