@@ -4,6 +4,7 @@
 // nothing here allocates.
 #pragma once
 
+#include <QList>
 #include <QStringView>
 #include <QtEndian>
 
@@ -48,6 +49,27 @@ bool IsMarkupDelimiter(QChar c);
 // two empty runs.
 LeadingRuns SplitLeadingRuns(QStringView &rest);
 
+// How MarkupRunSplitter classifies its windows: Plain a character at a
+// time (any processor), Sse2 sixteen characters a step, Avx2 thirty-two (on
+// x86-64 processors that have it, found at run time). All give the same runs.
+enum class MarkupLexerKernel : std::uint8_t { Plain, Sse2, Avx2 };
+
+// The kernels this build can run on this processor, Plain first.
+QList<MarkupLexerKernel> AvailableMarkupLexerKernels();
+
+namespace MarkupLexerDetail {
+MarkupLexerKernel ChooseKernel();
+}
+
+// The fastest available kernel, chosen once. The environment variable
+// LM_LEXER_KERNEL (plain, sse2 or avx2) caps the choice, to measure or test
+// one kernel in a whole program.
+inline MarkupLexerKernel DefaultMarkupLexerKernel()
+{
+    static const MarkupLexerKernel kernel = MarkupLexerDetail::ChooseKernel();
+    return kernel;
+}
+
 // Splits a line front to back into the runs SplitLeadingRuns gives, for a
 // pass over whole lines, and classes every word. The characters are
 // classified 64 at a time, each once, into bit masks (delimiters, digits) and
@@ -59,9 +81,9 @@ LeadingRuns SplitLeadingRuns(QStringView &rest);
 class MarkupRunSplitter
 {
 public:
-    explicit MarkupRunSplitter(QStringView line)
+    explicit MarkupRunSplitter(QStringView line, MarkupLexerKernel kernel = DefaultMarkupLexerKernel())
         : m_begin(reinterpret_cast<const char16_t *>(line.data())), m_base(m_begin), m_pos(m_base),
-          m_end(m_base + line.size())
+          m_end(m_base + line.size()), m_kernel(kernel)
     {
         Refill();
     }
@@ -88,9 +110,9 @@ private:
     static constexpr qsizetype Window = 64;
     // Bytes read past a word's first character to class it.
     static constexpr qsizetype KeyBytes = 16;
-    // Room before the window's bytes for a block that ends the window and
-    // begins before it.
-    static constexpr qsizetype FoldedLead = 16;
+    // Room before the window's bytes for a block (of up to 32 characters)
+    // that ends the window and begins before it.
+    static constexpr qsizetype FoldedLead = 32;
 
     // Moves m_pos to the first delimiter (or non-delimiter) at or after it,
     // or to the end, and gives it.
@@ -141,6 +163,7 @@ private:
     const char16_t *m_base;         // the window's first character
     const char16_t *m_pos;          // the next character to split
     const char16_t *m_end;
+    MarkupLexerKernel m_kernel;
     qsizetype m_count = 0;          // characters in the window
     std::uint64_t m_delimiters = 0; // bit i: m_base[i] is a delimiter
     // Bit i: a word of digits only ends before m_base[i] (at a delimiter or
