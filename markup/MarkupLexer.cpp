@@ -446,7 +446,11 @@ void MarkupRunSplitter::Classify(const char16_t *from, std::uint64_t before)
     }
     m_delimiters = bits.delimiters;
     const std::uint64_t digitBits = bits.digits;
-    m_edges = ((m_delimiters ^ (m_delimiters << 1 | before)) & m_valid) | ~m_valid;
+    // The line's end is an edge, and so is the next bit: it ends the empty
+    // word of a line that ends in delimiters. No edges after them, so that a
+    // walk stops at the line's end by running out of edges.
+    const std::uint64_t lineEnd = m_count < Window ? std::uint64_t(3) << m_count : 0;
+    m_edges = ((m_delimiters ^ (m_delimiters << 1 | before)) & m_valid) | lineEnd;
     m_edgesAhead = m_edges;
     // Adding a word's first bit to its run of digits carries to the first
     // character after that run: past the word when the word is all digits.

@@ -8,6 +8,13 @@
 #include <QStringView>
 #include <QtEndian>
 
+// A word's bytes are compared with a keyword's as one SSE2 vector where the
+// build has SSE2 and 64-bit moves (x86-64).
+#if ((defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)) && !defined(LM_LEXER_NO_SIMD)
+#include <emmintrin.h>
+#define LM_LEXER_SSE2_WORDS 1
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -171,8 +178,9 @@ private:
     std::uint64_t m_numberEnds = 0;
     std::uint64_t m_valid = 0;      // bit i: i < m_count
     // Bit i: a run starts at m_base[i] (it differs in kind from the character
-    // before it; before the line counts as a delimiter), and every bit from
-    // m_count on, so that runs at the line's end end there.
+    // before it; before the line counts as a delimiter), and bits m_count
+    // and m_count + 1 when the line ends in the window, so that runs at the
+    // line's end end there.
     std::uint64_t m_edges = 0;
     // m_edges after m_pos: a run pair is the next two edges.
     std::uint64_t m_edgesAhead = 0;
@@ -281,7 +289,7 @@ constexpr std::array<std::uint16_t, 26> KeywordStarts = MakeKeywordStarts();
 // past the word zero. No folded character is a zero byte, so the length is
 // part of the value, and a keyword (at most nine letters) has no byte past
 // the ninth.
-struct WordBytes
+struct alignas(16) WordBytes
 {
     std::uint64_t low = 0;  // bytes 0-7
     std::uint64_t high = 0; // bytes 8-15
@@ -311,10 +319,11 @@ constexpr std::array<WordBytes, 64> MakeWordByteMasks()
 
 constexpr std::array<WordBytes, 64> WordByteMasks = MakeWordByteMasks();
 
-// A perfect hash of the keywords' bytes, as for the keys above.
+// A perfect hash of the keywords' bytes, as for the keys above. The first
+// eight bytes tell the keywords apart; the comparison takes all sixteen.
 constexpr std::uint64_t WordBytesHash(const WordBytes &bytes, std::uint64_t multiplier)
 {
-    return ((bytes.low + bytes.high) * multiplier) >> (64 - SlotBits);
+    return (bytes.low * multiplier) >> (64 - SlotBits);
 }
 
 constexpr std::uint64_t WordMultiplier = FindMultiplier(
@@ -387,12 +396,21 @@ inline MarkupWordClass MarkupRunSplitter::WindowWordClass(unsigned offset, unsig
 {
     using namespace MarkupLexerDetail;
     const bool number = (m_numberEnds >> (offset + length)) & (!AfterEnd || length != 0);
+    const std::uint8_t *folded = m_folded + FoldedLead + offset;
+#ifdef LM_LEXER_SSE2_WORDS
+    const __m128i bytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(folded)),
+                                        _mm_load_si128(reinterpret_cast<const __m128i *>(&WordByteMasks[length])));
+    const WordBytes &slot = WordSlots[WordBytesHash({std::uint64_t(_mm_cvtsi128_si64(bytes)), 0}, WordMultiplier)];
+    const bool keyword =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i *>(&slot)))) == 0xFFFF;
+#else
     const WordBytes &mask = WordByteMasks[length];
-    const WordBytes bytes{qFromLittleEndian<std::uint64_t>(m_folded + FoldedLead + offset) & mask.low,
-                          qFromLittleEndian<std::uint64_t>(m_folded + FoldedLead + offset + 8) & mask.high};
+    const WordBytes bytes{qFromLittleEndian<std::uint64_t>(folded) & mask.low,
+                          qFromLittleEndian<std::uint64_t>(folded + 8) & mask.high};
     const WordBytes &slot = WordSlots[WordBytesHash(bytes, WordMultiplier)];
     // One test for both halves: a branch per half would depend on the word.
     const bool keyword = ((slot.low ^ bytes.low) | (slot.high ^ bytes.high)) == 0;
+#endif
     return MarkupWordClass(unsigned(keyword) | unsigned(number) << 1);
 }
 
@@ -427,19 +445,26 @@ inline MarkupRuns MarkupRunSplitter::Next()
 template <typename Visit>
 void MarkupRunSplitter::ForEachRun(Visit &&visit)
 {
-    std::uint64_t edges = m_edgesAhead;
     while (m_pos != m_end) {
-        const std::uint64_t ahead = edges;
-        const std::uint64_t afterFirst = ahead & (ahead - 1);
-        if (afterFirst == 0) [[unlikely]] {
-            m_edgesAhead = ahead;
-            if (!Rebase())
-                visit(NextAcrossWindows());
-            edges = m_edgesAhead;
-            continue;
+        // The window's state in locals: visit may not touch the splitter,
+        // but the compiler cannot know that.
+        const char16_t *const base = m_base;
+        const char16_t *pos = m_pos;
+        std::uint64_t edges = m_edgesAhead;
+        for (std::uint64_t afterFirst; (afterFirst = edges & (edges - 1)) != 0;) {
+            const unsigned wordStart = unsigned(std::countr_zero(edges));
+            const unsigned wordEnd = std::min(unsigned(std::countr_zero(afterFirst)), unsigned(m_count));
+            edges = afterFirst & (afterFirst - 1);
+            const char16_t *begin = pos;
+            pos = base + wordEnd;
+            visit(MarkupRuns{QStringView(begin, base + wordStart), QStringView(base + wordStart, pos),
+                             WindowWordClass<false>(wordStart, wordEnd - wordStart)});
         }
-        edges = afterFirst & (afterFirst - 1);
-        visit(TakeRuns<false>(ahead, afterFirst));
+        m_pos = pos;
+        m_edgesAhead = edges;
+        if (pos == m_end)
+            break;
+        if (!Rebase())
+            visit(NextAcrossWindows());
     }
-    m_edgesAhead = edges;
 }
