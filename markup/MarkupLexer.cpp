@@ -417,13 +417,17 @@ void MarkupRunSplitter::Classify(const char16_t *from, std::uint64_t before)
 {
     m_base = from;
     m_pos = m_base;
-    m_count = std::min<qsizetype>(m_end - m_base, Window);
-    m_valid = m_count == Window ? ~std::uint64_t(0) : (std::uint64_t(1) << m_count) - 1;
+    // No branch on the count but for the line's end: most lines end in their
+    // second window, at a place no predictor knows.
+    const qsizetype over = (m_end - m_base) - Window;
+    m_count = Window + (over & (over >> 63)); // the characters left, at most Window
     std::memset(m_folded + FoldedLead + m_count, 0, KeyBytes);
     if (m_count == 0) {
+        m_valid = 0;
         m_edges = m_edgesAhead = ~std::uint64_t(0);
         return;
     }
+    m_valid = (std::uint64_t(2) << (m_count - 1)) - 1;
     std::uint8_t *folded = m_folded + FoldedLead;
     WindowBits bits;
     switch (m_kernel) {
@@ -449,7 +453,7 @@ void MarkupRunSplitter::Classify(const char16_t *from, std::uint64_t before)
     // The line's end is an edge, and so is the next bit: it ends the empty
     // word of a line that ends in delimiters. No edges after them, so that a
     // walk stops at the line's end by running out of edges.
-    const std::uint64_t lineEnd = m_count < Window ? std::uint64_t(3) << m_count : 0;
+    const std::uint64_t lineEnd = (std::uint64_t(3) << (m_count - 1)) << 1;
     m_edges = ((m_delimiters ^ (m_delimiters << 1 | before)) & m_valid) | lineEnd;
     m_edgesAhead = m_edges;
     // Adding a word's first bit to its run of digits carries to the first
