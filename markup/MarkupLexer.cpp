@@ -9,13 +9,14 @@
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(LM_LEXER_NO_SIMD)
 #include <emmintrin.h>
 #define LM_LEXER_SSE2 1
-// AVX2 code is compiled for its functions alone and runs only where the
-// processor reports it, so the program still runs on any x86-64. GCC and
-// Clang only: MSVC builds use SSE2.
+// AVX2 and AVX-512 code is compiled for its functions alone and runs only
+// where the processor reports it, so the program still runs on any x86-64.
+// GCC and Clang only: MSVC builds use SSE2.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define LM_LEXER_AVX2 1
 #define LM_TARGET_AVX2 __attribute__((target("avx2")))
+#define LM_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
 #endif
 #endif
 
@@ -179,6 +180,7 @@ constexpr NibbleTables MakeNibbleTables()
 
 constexpr NibbleTables DelimiterNibbles = MakeNibbleTables();
 
+// The tables in every 128-bit lane, as the byte shuffles read them.
 struct Avx2Tables
 {
     __m256i low;
@@ -325,6 +327,73 @@ LM_TARGET_AVX2 WindowBits ClassifyAvx2(const char16_t *from, qsizetype count, st
     }
     return bits;
 }
+
+// The nibble tables in each 128-bit lane of a 512-bit vector, as the byte
+// shuffles read them.
+struct alignas(64) WideNibbleTables
+{
+    std::array<std::uint8_t, 64> low{};
+    std::array<std::uint8_t, 64> latinHigh{};
+    std::array<std::uint8_t, 64> cyrillicHigh{};
+};
+
+constexpr WideNibbleTables MakeWideNibbleTables()
+{
+    WideNibbleTables wide;
+    for (size_t i = 0; i < 64; ++i) {
+        wide.low[i] = DelimiterNibbles.low[i % 16];
+        wide.latinHigh[i] = DelimiterNibbles.latinHigh[i % 16];
+        wide.cyrillicHigh[i] = DelimiterNibbles.cyrillicHigh[i % 16];
+    }
+    return wide;
+}
+
+constexpr WideNibbleTables WideDelimiterNibbles = MakeWideNibbleTables();
+
+// Lambdas would not get their function's target, hence helpers.
+LM_TARGET_AVX512 inline __m512i Load512(const std::array<std::uint8_t, 64> &table)
+{
+    return _mm512_load_si512(table.data());
+}
+
+// The codes as bytes, in order, packed as for SSE2 (see DelimiterMask).
+LM_TARGET_AVX512 inline __m512i PackedBytes(__m512i low, __m512i high)
+{
+    // The pack works within 128-bit lanes: lane i holds low's lane i, then
+    // high's.
+    const __m512i inOrder = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+    // (The zero-masking form: GCC 12 warns of the plain one's undefined
+    // source.)
+    return _mm512_maskz_permutexvar_epi64(0xFF, inOrder, _mm512_packus_epi16(low, high));
+}
+
+LM_TARGET_AVX512 inline __m512i NibbleHits512(__m512i bytes, __m512i low, __m512i high)
+{
+    const __m512i nibble = _mm512_set1_epi8(0x0F);
+    return _mm512_and_si512(_mm512_shuffle_epi8(low, _mm512_and_si512(bytes, nibble)),
+                            _mm512_shuffle_epi8(high, _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble)));
+}
+
+// A whole window in one step, whatever its length: the characters past the
+// line's end are not read (masked loads) and come out as zeros, which are
+// word characters, and their folded bytes are not written.
+LM_TARGET_AVX512 WindowBits ClassifyAvx512(const char16_t *from, qsizetype count, std::uint8_t *folded)
+{
+    const __mmask64 valid = (std::uint64_t(2) << (count - 1)) - 1; // count is 1..64
+    const __m512i first = _mm512_maskz_loadu_epi16(__mmask32(valid), from);
+    const __m512i second = _mm512_maskz_loadu_epi16(__mmask32(valid >> 32), from + 32);
+    const __m512i latin = PackedBytes(first, second);
+    const __m512i base = _mm512_set1_epi16(short(CyrillicBase));
+    const __m512i cyrillic = PackedBytes(_mm512_sub_epi16(first, base), _mm512_sub_epi16(second, base));
+    const __m512i low = Load512(WideDelimiterNibbles.low);
+    const __m512i delimiters =
+        _mm512_or_si512(NibbleHits512(latin, low, Load512(WideDelimiterNibbles.latinHigh)),
+                        NibbleHits512(cyrillic, low, Load512(WideDelimiterNibbles.cyrillicHigh)));
+    const __mmask64 digits =
+        _mm512_cmplt_epu8_mask(_mm512_sub_epi8(latin, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
+    _mm512_mask_storeu_epi8(folded, valid, _mm512_or_si512(latin, _mm512_set1_epi8(0x20)));
+    return {_mm512_test_epi8_mask(delimiters, delimiters), digits};
+}
 #endif
 
 } // namespace
@@ -342,9 +411,11 @@ QList<MarkupLexerKernel> AvailableMarkupLexerKernels()
 #endif
 #ifdef LM_LEXER_AVX2
     __builtin_cpu_init();
-    // Also checks that the system saves the AVX registers.
+    // These also check that the system saves the registers.
     if (__builtin_cpu_supports("avx2"))
         kernels.append(MarkupLexerKernel::Avx2);
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+        kernels.append(MarkupLexerKernel::Avx512);
 #endif
     return kernels;
 }
@@ -353,9 +424,10 @@ MarkupLexerKernel MarkupLexerDetail::ChooseKernel()
 {
     const QList<MarkupLexerKernel> kernels = AvailableMarkupLexerKernels();
     const QByteArray wanted = qgetenv("LM_LEXER_KERNEL").toLower();
-    const MarkupLexerKernel cap = wanted == "plain" ? MarkupLexerKernel::Plain
+    const MarkupLexerKernel cap = wanted == "plain"  ? MarkupLexerKernel::Plain
                                   : wanted == "sse2" ? MarkupLexerKernel::Sse2
-                                                     : MarkupLexerKernel::Avx2;
+                                  : wanted == "avx2" ? MarkupLexerKernel::Avx2
+                                                     : MarkupLexerKernel::Avx512;
     MarkupLexerKernel kernel = MarkupLexerKernel::Plain;
     for (MarkupLexerKernel available : kernels) {
         if (available <= cap)
@@ -432,6 +504,9 @@ void MarkupRunSplitter::Classify(const char16_t *from, std::uint64_t before)
     WindowBits bits;
     switch (m_kernel) {
 #ifdef LM_LEXER_AVX2
+    case MarkupLexerKernel::Avx512:
+        bits = ClassifyAvx512(m_base, m_count, folded);
+        break;
     case MarkupLexerKernel::Avx2:
         if (m_end - m_begin >= 32) {
             bits = ClassifyAvx2(m_base, m_count, folded);

@@ -57,9 +57,10 @@ bool IsMarkupDelimiter(QChar c);
 LeadingRuns SplitLeadingRuns(QStringView &rest);
 
 // How MarkupRunSplitter classifies its windows: Plain a character at a
-// time (any processor), Sse2 sixteen characters a step, Avx2 thirty-two (on
-// x86-64 processors that have it, found at run time). All give the same runs.
-enum class MarkupLexerKernel : std::uint8_t { Plain, Sse2, Avx2 };
+// time (any processor), Sse2 sixteen characters a step, Avx2 thirty-two and
+// Avx512 (F and BW) a whole window of 64 (on x86-64 processors that have
+// them, found at run time). All give the same runs.
+enum class MarkupLexerKernel : std::uint8_t { Plain, Sse2, Avx2, Avx512 };
 
 // The kernels this build can run on this processor, Plain first.
 QList<MarkupLexerKernel> AvailableMarkupLexerKernels();
@@ -69,7 +70,7 @@ MarkupLexerKernel ChooseKernel();
 }
 
 // The fastest available kernel, chosen once. The environment variable
-// LM_LEXER_KERNEL (plain, sse2 or avx2) caps the choice, to measure or test
+// LM_LEXER_KERNEL (plain, sse2, avx2 or avx512) caps the choice, to measure or test
 // one kernel in a whole program.
 inline MarkupLexerKernel DefaultMarkupLexerKernel()
 {
