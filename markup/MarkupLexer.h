@@ -93,7 +93,7 @@ public:
         : m_begin(reinterpret_cast<const char16_t *>(line.data())), m_base(m_begin), m_pos(m_base),
           m_end(m_base + line.size()), m_kernel(kernel)
     {
-        Refill();
+        Classify(m_begin, 1); // before the line counts as a delimiter
     }
 
     bool AtEnd() const { return m_pos == m_end; }
