@@ -11,8 +11,8 @@
 #define LM_LEXER_SSE2 1
 // AVX2 and AVX-512 code is compiled for its functions alone and runs only
 // where the processor reports it, so the program still runs on any x86-64.
-// GCC and Clang only: MSVC builds use SSE2.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// GCC and Clang on x86-64 only: MSVC builds use SSE2.
+#if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define LM_LEXER_AVX2 1
 #define LM_TARGET_AVX2 __attribute__((target("avx2")))

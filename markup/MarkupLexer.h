@@ -70,8 +70,8 @@ MarkupLexerKernel ChooseKernel();
 }
 
 // The fastest available kernel, chosen once. The environment variable
-// LM_LEXER_KERNEL (plain, sse2, avx2 or avx512) caps the choice, to measure or test
-// one kernel in a whole program.
+// LM_LEXER_KERNEL (plain, sse2, avx2 or avx512) caps the choice, to measure
+// or test one kernel in a whole program.
 inline MarkupLexerKernel DefaultMarkupLexerKernel()
 {
     static const MarkupLexerKernel kernel = MarkupLexerDetail::ChooseKernel();
