@@ -4,8 +4,16 @@
 // nothing here allocates.
 #pragma once
 
+#include <QList>
 #include <QStringView>
 #include <QtEndian>
+
+// A word's bytes are compared with a keyword's as one SSE2 vector where the
+// build has SSE2 and 64-bit moves (x86-64).
+#if ((defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)) && !defined(LM_LEXER_NO_SIMD)
+#include <emmintrin.h>
+#define LM_LEXER_SSE2_WORDS 1
+#endif
 
 #include <algorithm>
 #include <array>
@@ -48,6 +56,28 @@ bool IsMarkupDelimiter(QChar c);
 // two empty runs.
 LeadingRuns SplitLeadingRuns(QStringView &rest);
 
+// How MarkupRunSplitter classifies its windows: Plain a character at a
+// time (any processor), Sse2 sixteen characters a step, Avx2 thirty-two and
+// Avx512 (F and BW) a whole window of 64 (on x86-64 processors that have
+// them, found at run time). All give the same runs.
+enum class MarkupLexerKernel : std::uint8_t { Plain, Sse2, Avx2, Avx512 };
+
+// The kernels this build can run on this processor, Plain first.
+QList<MarkupLexerKernel> AvailableMarkupLexerKernels();
+
+namespace MarkupLexerDetail {
+MarkupLexerKernel ChooseKernel();
+}
+
+// The fastest available kernel, chosen once. The environment variable
+// LM_LEXER_KERNEL (plain, sse2, avx2 or avx512) caps the choice, to measure
+// or test one kernel in a whole program.
+inline MarkupLexerKernel DefaultMarkupLexerKernel()
+{
+    static const MarkupLexerKernel kernel = MarkupLexerDetail::ChooseKernel();
+    return kernel;
+}
+
 // Splits a line front to back into the runs SplitLeadingRuns gives, for a
 // pass over whole lines, and classes every word. The characters are
 // classified 64 at a time, each once, into bit masks (delimiters, digits) and
@@ -59,11 +89,11 @@ LeadingRuns SplitLeadingRuns(QStringView &rest);
 class MarkupRunSplitter
 {
 public:
-    explicit MarkupRunSplitter(QStringView line)
+    explicit MarkupRunSplitter(QStringView line, MarkupLexerKernel kernel = DefaultMarkupLexerKernel())
         : m_begin(reinterpret_cast<const char16_t *>(line.data())), m_base(m_begin), m_pos(m_base),
-          m_end(m_base + line.size())
+          m_end(m_base + line.size()), m_kernel(kernel)
     {
-        Refill();
+        Classify(m_begin, 1); // before the line counts as a delimiter
     }
 
     bool AtEnd() const { return m_pos == m_end; }
@@ -88,9 +118,9 @@ private:
     static constexpr qsizetype Window = 64;
     // Bytes read past a word's first character to class it.
     static constexpr qsizetype KeyBytes = 16;
-    // Room before the window's bytes for a block that ends the window and
-    // begins before it.
-    static constexpr qsizetype FoldedLead = 16;
+    // Room before the window's bytes for a block (of up to 32 characters)
+    // that ends the window and begins before it.
+    static constexpr qsizetype FoldedLead = 32;
 
     // Moves m_pos to the first delimiter (or non-delimiter) at or after it,
     // or to the end, and gives it.
@@ -141,6 +171,7 @@ private:
     const char16_t *m_base;         // the window's first character
     const char16_t *m_pos;          // the next character to split
     const char16_t *m_end;
+    MarkupLexerKernel m_kernel;
     qsizetype m_count = 0;          // characters in the window
     std::uint64_t m_delimiters = 0; // bit i: m_base[i] is a delimiter
     // Bit i: a word of digits only ends before m_base[i] (at a delimiter or
@@ -148,8 +179,9 @@ private:
     std::uint64_t m_numberEnds = 0;
     std::uint64_t m_valid = 0;      // bit i: i < m_count
     // Bit i: a run starts at m_base[i] (it differs in kind from the character
-    // before it; before the line counts as a delimiter), and every bit from
-    // m_count on, so that runs at the line's end end there.
+    // before it; before the line counts as a delimiter), and bits m_count
+    // and m_count + 1 when the line ends in the window, so that runs at the
+    // line's end end there.
     std::uint64_t m_edges = 0;
     // m_edges after m_pos: a run pair is the next two edges.
     std::uint64_t m_edgesAhead = 0;
@@ -258,7 +290,7 @@ constexpr std::array<std::uint16_t, 26> KeywordStarts = MakeKeywordStarts();
 // past the word zero. No folded character is a zero byte, so the length is
 // part of the value, and a keyword (at most nine letters) has no byte past
 // the ninth.
-struct WordBytes
+struct alignas(16) WordBytes
 {
     std::uint64_t low = 0;  // bytes 0-7
     std::uint64_t high = 0; // bytes 8-15
@@ -288,10 +320,11 @@ constexpr std::array<WordBytes, 64> MakeWordByteMasks()
 
 constexpr std::array<WordBytes, 64> WordByteMasks = MakeWordByteMasks();
 
-// A perfect hash of the keywords' bytes, as for the keys above.
+// A perfect hash of the keywords' bytes, as for the keys above. The first
+// eight bytes tell the keywords apart; the comparison takes all sixteen.
 constexpr std::uint64_t WordBytesHash(const WordBytes &bytes, std::uint64_t multiplier)
 {
-    return ((bytes.low + bytes.high) * multiplier) >> (64 - SlotBits);
+    return (bytes.low * multiplier) >> (64 - SlotBits);
 }
 
 constexpr std::uint64_t WordMultiplier = FindMultiplier(
@@ -364,12 +397,21 @@ inline MarkupWordClass MarkupRunSplitter::WindowWordClass(unsigned offset, unsig
 {
     using namespace MarkupLexerDetail;
     const bool number = (m_numberEnds >> (offset + length)) & (!AfterEnd || length != 0);
+    const std::uint8_t *folded = m_folded + FoldedLead + offset;
+#ifdef LM_LEXER_SSE2_WORDS
+    const __m128i bytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(folded)),
+                                        _mm_load_si128(reinterpret_cast<const __m128i *>(&WordByteMasks[length])));
+    const WordBytes &slot = WordSlots[WordBytesHash({std::uint64_t(_mm_cvtsi128_si64(bytes)), 0}, WordMultiplier)];
+    const bool keyword =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i *>(&slot)))) == 0xFFFF;
+#else
     const WordBytes &mask = WordByteMasks[length];
-    const WordBytes bytes{qFromLittleEndian<std::uint64_t>(m_folded + FoldedLead + offset) & mask.low,
-                          qFromLittleEndian<std::uint64_t>(m_folded + FoldedLead + offset + 8) & mask.high};
+    const WordBytes bytes{qFromLittleEndian<std::uint64_t>(folded) & mask.low,
+                          qFromLittleEndian<std::uint64_t>(folded + 8) & mask.high};
     const WordBytes &slot = WordSlots[WordBytesHash(bytes, WordMultiplier)];
     // One test for both halves: a branch per half would depend on the word.
     const bool keyword = ((slot.low ^ bytes.low) | (slot.high ^ bytes.high)) == 0;
+#endif
     return MarkupWordClass(unsigned(keyword) | unsigned(number) << 1);
 }
 
@@ -404,19 +446,26 @@ inline MarkupRuns MarkupRunSplitter::Next()
 template <typename Visit>
 void MarkupRunSplitter::ForEachRun(Visit &&visit)
 {
-    std::uint64_t edges = m_edgesAhead;
     while (m_pos != m_end) {
-        const std::uint64_t ahead = edges;
-        const std::uint64_t afterFirst = ahead & (ahead - 1);
-        if (afterFirst == 0) [[unlikely]] {
-            m_edgesAhead = ahead;
-            if (!Rebase())
-                visit(NextAcrossWindows());
-            edges = m_edgesAhead;
-            continue;
+        // The window's state in locals: visit may not touch the splitter,
+        // but the compiler cannot know that.
+        const char16_t *const base = m_base;
+        const char16_t *pos = m_pos;
+        std::uint64_t edges = m_edgesAhead;
+        for (std::uint64_t afterFirst; (afterFirst = edges & (edges - 1)) != 0;) {
+            const unsigned wordStart = unsigned(std::countr_zero(edges));
+            const unsigned wordEnd = std::min(unsigned(std::countr_zero(afterFirst)), unsigned(m_count));
+            edges = afterFirst & (afterFirst - 1);
+            const char16_t *begin = pos;
+            pos = base + wordEnd;
+            visit(MarkupRuns{QStringView(begin, base + wordStart), QStringView(base + wordStart, pos),
+                             WindowWordClass<false>(wordStart, wordEnd - wordStart)});
         }
-        edges = afterFirst & (afterFirst - 1);
-        visit(TakeRuns<false>(ahead, afterFirst));
+        m_pos = pos;
+        m_edgesAhead = edges;
+        if (pos == m_end)
+            break;
+        if (!Rebase())
+            visit(NextAcrossWindows());
     }
-    m_edgesAhead = edges;
 }

@@ -77,6 +77,21 @@ QString Repeat(QStringView piece, qsizetype count)
     return piece.toString().repeated(count);
 }
 
+const char *KernelName(MarkupLexerKernel kernel)
+{
+    switch (kernel) {
+    case MarkupLexerKernel::Plain:
+        return "plain";
+    case MarkupLexerKernel::Sse2:
+        return "sse2";
+    case MarkupLexerKernel::Avx2:
+        return "avx2";
+    case MarkupLexerKernel::Avx512:
+        return "avx512";
+    }
+    return "?";
+}
+
 } // namespace
 
 class TestMarkup : public QObject
@@ -90,7 +105,9 @@ private slots:
     void splitLine();
     void splitAgreesWithReference_data();
     void splitAgreesWithReference();
+    void keywordAgreesWithReference_data();
     void keywordAgreesWithReference();
+    void kernelsOnThisMachine();
     void keywords_data();
     void keywords();
     void allDigits_data();
@@ -183,27 +200,36 @@ void TestMarkup::splitLine()
 
 void TestMarkup::splitAgreesWithReference_data()
 {
+    QTest::addColumn<MarkupLexerKernel>("kernel");
     QTest::addColumn<QString>("line");
+    // Every row for every kernel this machine runs (the plain one too, which
+    // a build for a processor without SSE2 would use).
+    const QList<MarkupLexerKernel> kernels = AvailableMarkupLexerKernels();
+    QList<QPair<QString, QString>> rows;
+    auto addRow = [&rows](const QString &name, const QString &line) { rows.append({name, line}); };
     // Runs that end just before, at and just after the blocks the lexer
-    // classifies at once (16 characters) and its window (64).
+    // classifies at once (16 and 32 characters) and its window (64).
     for (qsizetype length : {15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129}) {
-        QTest::addRow("word of %lld", qlonglong(length)) << Repeat(u"ж", length);
-        QTest::addRow("blanks of %lld", qlonglong(length)) << Repeat(u" ", length);
-        QTest::addRow("word of %lld after a blank", qlonglong(length)) << u' ' + Repeat(u"w", length) + u'.';
-        QTest::addRow("blanks of %lld between words", qlonglong(length)) << u'a' + Repeat(u" ", length) + u'b';
-        QTest::addRow("caret at %lld", qlonglong(length)) << Repeat(u"x", length) + u'^' + Repeat(u"y", 70);
+        addRow(QString::asprintf("word of %lld", qlonglong(length)), Repeat(u"ж", length));
+        addRow(QString::asprintf("blanks of %lld", qlonglong(length)), Repeat(u" ", length));
+        addRow(QString::asprintf("word of %lld after a blank", qlonglong(length)), u' ' + Repeat(u"w", length) + u'.');
+        addRow(QString::asprintf("blanks of %lld between words", qlonglong(length)),
+               u'a' + Repeat(u" ", length) + u'b');
+        addRow(QString::asprintf("caret at %lld", qlonglong(length)), Repeat(u"x", length) + u'^' + Repeat(u"y", 70));
     }
-    QTest::newRow("carets at the start and the end") << QStringLiteral("^^url^http://a.b^^");
-    QTest::newRow("single caret") << QStringLiteral("^");
-    QTest::newRow("single letter") << QStringLiteral("q");
-    QTest::newRow("surrogate pair inside a word") << QString::fromUtf8("a😀b c😀");
-    QTest::newRow("lone surrogates are word characters") << QString(QChar(0xD800)) + u' ' + QChar(0xDFFF);
-    QTest::newRow("Cyrillic delimiters at a block edge")
-        << Repeat(u"п", 15) + QChar(0x0401) + QChar(0x040E) + Repeat(u"р", 14) + QChar(0x0457) + QChar(0x0454);
-    QTest::newRow("Cyrillic neighbours of the delimiters") << QString::fromUtf16(u"\u0400\u0402\u040D\u040F\u0453\u0455\u0456\u0458");
-    QTest::newRow("codes packing to 0x00 and 0xFF") << QString::fromUtf16(u"\u8000\u80B7\uFFFF \u0100\u01B7\u7FFF");
-    QTest::newRow("middle dot and its neighbours") << QString::fromUtf16(u"\u00B6\u00B7\u00B8\u04B7");
-    QTest::newRow("NUL and tab are word characters") << QStringLiteral("a") + QChar(0) + QStringLiteral("b\tc");
+    addRow(QStringLiteral("carets at the start and the end"), QStringLiteral("^^url^http://a.b^^"));
+    addRow(QStringLiteral("single caret"), QStringLiteral("^"));
+    addRow(QStringLiteral("single letter"), QStringLiteral("q"));
+    addRow(QStringLiteral("surrogate pair inside a word"), QString::fromUtf8("a😀b c😀"));
+    addRow(QStringLiteral("lone surrogates are word characters"), QString(QChar(0xD800)) + u' ' + QChar(0xDFFF));
+    addRow(QStringLiteral("Cyrillic delimiters at a block edge"),
+           Repeat(u"п", 15) + QChar(0x0401) + QChar(0x040E) + Repeat(u"р", 14) + QChar(0x0457) + QChar(0x0454));
+    addRow(QStringLiteral("Cyrillic neighbours of the delimiters"),
+           QString::fromUtf16(u"\u0400\u0402\u040D\u040F\u0453\u0455\u0456\u0458"));
+    addRow(QStringLiteral("codes packing to 0x00 and 0xFF"),
+           QString::fromUtf16(u"\u8000\u80B7\uFFFF \u0100\u01B7\u7FFF"));
+    addRow(QStringLiteral("middle dot and its neighbours"), QString::fromUtf16(u"\u00B6\u00B7\u00B8\u04B7"));
+    addRow(QStringLiteral("NUL and tab are word characters"), QStringLiteral("a") + QChar(0) + QStringLiteral("b\tc"));
     // Random lines over the edge alphabet, weighted to make long runs of
     // both kinds too; the same lines every run.
     QRandomGenerator random(20240601);
@@ -215,7 +241,7 @@ void TestMarkup::splitAgreesWithReference_data()
             const QChar c = EdgeAlphabet[random.bounded(int(EdgeAlphabet.size()))];
             line += runs ? QString(int(random.bounded(1, 40)), c) : QString(c);
         }
-        QTest::addRow("random %s line %d", runs ? "runs" : "character", row) << line.left(length);
+        addRow(QString::asprintf("random %s line %d", runs ? "runs" : "character", row), line.left(length));
     }
     // Words the colouring classes (keywords in any case and near misses,
     // numbers, numbers with a letter, Cyrillic), placed anywhere in the
@@ -234,12 +260,37 @@ void TestMarkup::splitAgreesWithReference_data()
             line += tokens[random.bounded(int(tokens.size()))];
             line += QString(int(random.bounded(1, 4)), separators[random.bounded(int(separators.size()))]);
         }
-        QTest::addRow("random word line %d", row) << (row % 3 || line.isEmpty() ? line : line.chopped(1));
+        addRow(QString::asprintf("random word line %d", row), (row % 3 || line.isEmpty() ? line : line.chopped(1)));
+    }
+    // Every length of a window, so that each kernel's short windows and
+    // the line's end at every place in a window are met: letters, digits,
+    // both kinds of delimiters, and lines ending in a word or in delimiters.
+    const QString mixed = QString::fromUtf8("ab1 2ж,url..Ё7x 99^") + QChar(0x8000);
+    for (qsizetype length = 1; length <= 130; ++length) {
+        addRow(QString::asprintf("mixed line of %lld", qlonglong(length)), Repeat(mixed, 10).left(length));
+        addRow(QString::asprintf("mixed line of %lld ending in blanks", qlonglong(length)),
+               Repeat(mixed, 10).left(length) + QStringLiteral("  "));
+    }
+    // All-digit words that reach, cross or end at a window's end (the add
+    // that finds where they end carries out of a full window).
+    for (qsizetype length : {1, 30, 62, 63, 64, 65, 66, 100, 127, 128, 129}) {
+        addRow(QString::asprintf("number of %lld", qlonglong(length)), Repeat(u"7", length));
+        addRow(QString::asprintf("number of %lld after a blank", qlonglong(length)), u' ' + Repeat(u"7", length));
+        addRow(QString::asprintf("number of %lld then a letter", qlonglong(length)),
+               u' ' + Repeat(u"7", length) + QStringLiteral("x 1"));
+        addRow(QString::asprintf("number ending at %lld", qlonglong(length)),
+               Repeat(u"a ", 200).left(std::max<qsizetype>(length - 4, 0)) + QStringLiteral(" 123. 4"));
+    }
+
+    for (MarkupLexerKernel kernel : kernels) {
+        for (const auto &[name, line] : std::as_const(rows))
+            QTest::addRow("%s: %s", KernelName(kernel), qPrintable(name)) << kernel << line;
     }
 }
 
 void TestMarkup::splitAgreesWithReference()
 {
+    QFETCH(MarkupLexerKernel, kernel);
     QFETCH(QString, line);
     const Pairs expected = ReferenceSplit(line);
 
@@ -254,13 +305,14 @@ void TestMarkup::splitAgreesWithReference()
     // Next, with every third pair taken the slow way (the state both leave
     // must serve the other).
     Pairs whole;
-    MarkupRunSplitter splitter(line);
+    MarkupRunSplitter splitter(line, kernel);
     qsizetype consumed = 0;
     for (int pair = 0; !splitter.AtEnd(); ++pair) {
         const MarkupRuns runs = pair % 3 == 2 ? splitter.NextSlowly() : splitter.Next();
         whole.append({runs.delimiters.toString(), runs.word.toString()});
-        QVERIFY2(runs.wordClass == ReferenceClass(runs.word),
-                 qPrintable(QStringLiteral("class of \"%1\" at %2").arg(runs.word).arg(consumed + runs.delimiters.size())));
+        QVERIFY2(
+            runs.wordClass == ReferenceClass(runs.word),
+            qPrintable(QStringLiteral("class of \"%1\" at %2").arg(runs.word).arg(consumed + runs.delimiters.size())));
         consumed += runs.delimiters.size() + runs.word.size();
         QCOMPARE(splitter.Rest().data(), line.constData() + consumed);
     }
@@ -271,7 +323,7 @@ void TestMarkup::splitAgreesWithReference()
 
     // ForEachRun, which moves its window to a pair that would cross it.
     Pairs each;
-    MarkupRunSplitter eachSplitter(line);
+    MarkupRunSplitter eachSplitter(line, kernel);
     qsizetype eachConsumed = 0;
     eachSplitter.ForEachRun([&](const MarkupRuns &runs) {
         each.append({runs.delimiters.toString(), runs.word.toString()});
@@ -285,8 +337,16 @@ void TestMarkup::splitAgreesWithReference()
     QVERIFY(eachSplitter.AtEnd());
 }
 
+void TestMarkup::keywordAgreesWithReference_data()
+{
+    QTest::addColumn<MarkupLexerKernel>("kernel");
+    for (MarkupLexerKernel kernel : AvailableMarkupLexerKernels())
+        QTest::newRow(KernelName(kernel)) << kernel;
+}
+
 void TestMarkup::keywordAgreesWithReference()
 {
+    QFETCH(MarkupLexerKernel, kernel);
     // Table entries in random case, with a letter changed or added or cut,
     // and the characters that fold onto a-z by bit 5 alone.
     const QString folding = QStringLiteral("@[\\]^_`{|}~") + QChar(0x0141) + QChar(0x0161) + QChar(0x212A);
@@ -320,12 +380,25 @@ void TestMarkup::keywordAgreesWithReference()
             continue;
         const qsizetype before = random.bounded(70);
         const QString line = QString(before, u' ') + word + u'.';
-        MarkupRunSplitter splitter(line);
+        MarkupRunSplitter splitter(line, kernel);
         const MarkupRuns runs = splitter.Next();
         QCOMPARE(runs.word, QStringView(word));
         QVERIFY2((runs.wordClass == MarkupWordClass::Keyword) == ReferenceIsKeyword(word),
                  qPrintable(QStringLiteral("%1 at %2").arg(word).arg(before)));
     }
+}
+
+void TestMarkup::kernelsOnThisMachine()
+{
+    const QList<MarkupLexerKernel> kernels = AvailableMarkupLexerKernels();
+    QVERIFY(!kernels.isEmpty());
+    QCOMPARE(kernels.first(), MarkupLexerKernel::Plain);
+    QVERIFY(std::is_sorted(kernels.begin(), kernels.end()));
+    // The default is the fastest one, unless the environment caps it.
+    if (qEnvironmentVariableIsEmpty("LM_LEXER_KERNEL"))
+        QCOMPARE(DefaultMarkupLexerKernel(), kernels.last());
+    else
+        QVERIFY(kernels.contains(DefaultMarkupLexerKernel()));
 }
 
 void TestMarkup::keywords_data()
@@ -374,8 +447,8 @@ void TestMarkup::allDigits()
 void TestMarkup::delimiterSet()
 {
     // The set by Windows-1251 byte value.
-    const QList<int> delimiterBytes = {32, 33, 34, 37, 39, 40, 41, 42, 43, 44, 45, 46, 47, 58, 59, 61, 63,
-                                       91, 92, 93, 94, 96, 123, 125, 161, 168, 170, 183, 186, 191};
+    const QList<int> delimiterBytes = {32, 33, 34, 37, 39, 40, 41, 42,  43,  44,  45,  46,  47,  58,  59,
+                                       61, 63, 91, 92, 93, 94, 96, 123, 125, 161, 168, 170, 183, 186, 191};
     for (int b = 0; b < 256; ++b) {
         const char byte = char(b);
         const QChar c = DecodeCp1251(QByteArrayView(&byte, 1)).at(0);
