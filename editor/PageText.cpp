@@ -16,7 +16,17 @@ constexpr int ChunkLines = 512;
 
 QString TPageSnapshot::Text() const
 {
-    QString text(m_size, Qt::Uninitialized);
+    QString text;
+    Text(text);
+    return text;
+}
+
+void TPageSnapshot::Text(QString &text) const
+{
+    if (text.isDetached() && text.capacity() >= m_size && text.capacity() <= 2 * m_size + 1024)
+        text.resize(m_size);
+    else
+        text = QString(m_size, Qt::Uninitialized);
     QChar *out = text.data();
     bool first = true;
     for (const auto &chunk : m_chunks) {
@@ -28,7 +38,6 @@ QString TPageSnapshot::Text() const
             out += line.size();
         }
     }
-    return text;
 }
 
 TPageText *TPageText::Of(QTextDocument *document)

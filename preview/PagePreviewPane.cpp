@@ -79,6 +79,14 @@ void TPagePreviewPane::showEvent(QShowEvent *event)
         m_timer.start();
 }
 
+void TPagePreviewPane::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Hidden, the pane keeps no copy of the page (a preview being made keeps
+    // its own until it is done).
+    m_text = std::make_shared<QString>();
+}
+
 void TPagePreviewPane::CreateView()
 {
     if (m_view || !isVisible())
@@ -127,9 +135,12 @@ void TPagePreviewPane::Render()
         settings.caret = m_memo->textCursor().position();
         settings.partLength = PartLength;
         m_renderedRevision = snapshot.Revision();
-        m_watcher.setFuture(QtConcurrent::run(BackgroundPool(), [snapshot, settings] {
+        // One preview is made at a time: the page's text goes into the
+        // same memory each time.
+        m_watcher.setFuture(QtConcurrent::run(BackgroundPool(), [snapshot, settings, text = m_text] {
             LowerThreadPriority();
-            return RenderFitting(snapshot.Text(), settings);
+            snapshot.Text(*text);
+            return RenderFitting(*text, settings);
         }));
     });
 }

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class QWebEngineView;
 class TMemo;
 
@@ -48,6 +50,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void CreateView();
@@ -67,6 +70,7 @@ private:
     QFutureWatcher<PreviewPage> m_watcher;
     bool m_dirty = true;  // the memo changed since the last preview was made
     bool m_again = false; // ... while one was being made
+    std::shared_ptr<QString> m_text = std::make_shared<QString>(); // the page joined, on the worker
     PreviewPage m_page;
     int m_revision = -1;
     int m_renderedRevision = -1; // of the preview being made
