@@ -354,7 +354,8 @@ private:
             while (!shown && clock.elapsed() < qint64(keys) * intervalMs + 20000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             QObject::disconnect(updated);
-            Report(name + QStringLiteral("_preview_wall"), double(clock.nsecsElapsed()) / 1e6 - double(keys) * intervalMs);
+            Report(name + QStringLiteral("_preview_wall"),
+                   double(clock.nsecsElapsed()) / 1e6 - double(keys) * intervalMs);
         }
         Report(name + QStringLiteral("_thread"), Median(threadTimes));
         Report(name + QStringLiteral("_wall"), Median(latency));

@@ -70,11 +70,12 @@ private:
     QFutureWatcher<PreviewPage> m_watcher;
     bool m_dirty = true;  // the memo changed since the last preview was made
     bool m_again = false; // ... while one was being made
-    std::shared_ptr<QString> m_text = std::make_shared<QString>(); // the page joined, on the worker
+    // The page joined, on the worker.
+    std::shared_ptr<QString> m_text = std::make_shared<QString>();
     PreviewPage m_page;
     int m_revision = -1;
-    int m_renderedRevision = -1; // of the preview being made
-    bool m_loaded = false; // m_page is what the view shows
-    QPointF m_scroll; // where the view was before the new page
+    int m_renderedRevision = -1;  // of the preview being made
+    bool m_loaded = false;        // m_page is what the view shows
+    QPointF m_scroll;             // where the view was before the new page
     qint64 m_loweredRenderer = 0; // the engine's process drawing the page, once lowered
 };

@@ -12,17 +12,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <limits>
 #include <vector>
-
 
 namespace {
 
@@ -354,10 +353,11 @@ void TestMarkupCheck::workersStepBack()
     QFETCH(QString, worker);
     QFETCH(bool, lowered);
     if (worker == u"pool") {
-        const bool pool = QtConcurrent::run(BackgroundPool(), [] {
+        auto job = [] {
             LowerThreadPriority();
             return QThread::currentThread() != qApp->thread() && ThreadLowered();
-        }).result();
+        };
+        const bool pool = QtConcurrent::run(BackgroundPool(), job).result();
         QCOMPARE(pool, lowered);
     } else if (worker == u"window") {
         LowerThreadPriority();
@@ -395,4 +395,3 @@ int main(int argc, char *argv[])
 }
 
 #include "tst_markupcheck.moc"
-
