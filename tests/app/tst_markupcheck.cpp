@@ -18,8 +18,8 @@
 #include <QTextBlock>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <limits>
 #include <vector>
 
@@ -353,12 +353,15 @@ void TestMarkupCheck::workersStepBack()
     QFETCH(QString, worker);
     QFETCH(bool, lowered);
     if (worker == u"pool") {
-        auto job = [] {
+        // Started and waited for without a future, whose waiting could take
+        // the job over to this thread.
+        std::atomic<bool> pool = false;
+        BackgroundPool()->start([&pool] {
             LowerThreadPriority();
-            return QThread::currentThread() != qApp->thread() && ThreadLowered();
-        };
-        const bool pool = QtConcurrent::run(BackgroundPool(), job).result();
-        QCOMPARE(pool, lowered);
+            pool = QThread::currentThread() != qApp->thread() && ThreadLowered();
+        });
+        QVERIFY(BackgroundPool()->waitForDone(10000));
+        QCOMPARE(pool.load(), lowered);
     } else if (worker == u"window") {
         LowerThreadPriority();
     } else {
