@@ -123,6 +123,8 @@ public:
         m_preview.resize(500, 600);
     }
 
+    const TPagePreviewPane &Preview() const { return m_preview; }
+
 protected:
     void showEvent(QShowEvent *event) override
     {
@@ -334,11 +336,27 @@ private:
             const double threadStart = ThreadProcessorMs();
             const double waitStart = WaitingForProcessorMs();
             Key(Qt::Key_X);
+            // Read first: the other figures' own reading is not the key's.
+            latency.push_back(double(clock.nsecsElapsed()) / 1e6 - double(due));
             threadTimes.push_back(ThreadProcessorMs() - threadStart);
             waits.push_back(WaitingForProcessorMs() - waitStart);
-            latency.push_back(double(clock.nsecsElapsed()) / 1e6 - double(due));
         }
         const double session = ThreadProcessorMs() - sessionStart;
+        // How long after the last key the preview shows it, loaded and in
+        // place (the goal: half a second).
+        if (const auto *checked = dynamic_cast<const CheckedMemo *>(m_editor.get())) {
+            const TPagePreviewPane &preview = checked->Preview();
+            const int revision = m_editor->document()->revision();
+            bool shown = false;
+            QMetaObject::Connection updated = QObject::connect(&preview, &TPagePreviewPane::Updated, &preview, [&] {
+                shown = shown || preview.Revision() == revision;
+            });
+            while (!shown && clock.elapsed() < qint64(keys) * intervalMs + 20000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QObject::disconnect(updated);
+            Report(name + QStringLiteral("_preview_wall"),
+                   double(clock.nsecsElapsed()) / 1e6 - double(keys) * intervalMs);
+        }
         Report(name + QStringLiteral("_thread"), Median(threadTimes));
         Report(name + QStringLiteral("_wall"), Median(latency));
         Report(name + QStringLiteral("_worst_wall"), *std::max_element(latency.begin(), latency.end()));
@@ -697,7 +715,9 @@ int RunParent(int rounds, QString only, qsizetype largestLine)
     }
     if (runPage && variants.contains(Checked)) {
         QList<Row> rows = KeystrokeRows(1.2);
-        rows.append({{"load to first paint (ms)", "load", 0}, {"peak memory, whole process (MB)", "peak_mb", 0}});
+        rows.append({{"typed keys: last key to the preview showing it, goal 500 (ms)", "key_paused_preview_wall", 0},
+                     {"load to first paint (ms)", "load", 0},
+                     {"peak memory, whole process (MB)", "peak_mb", 0}});
         PrintComparison(out,
                         QStringLiteral("20 MB page, TMemo with the markup check on and the page preview shown "
                                        "(on) against TMemo alone (off)"),

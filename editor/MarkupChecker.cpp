@@ -211,8 +211,8 @@ void TMarkupChecker::Show(Result result, TEditedLines editedSince)
     }
     // The old result (tens of thousands of messages on a large page) is
     // freed on a worker, not between two keys.
-    BackgroundPool()->start(
-        [old = std::exchange(m_check, std::move(result.check)), compared = std::move(result.comparedTo)] {});
+    BackgroundPool()->start([old = std::exchange(m_check, std::move(result.check)),
+                             compared = std::move(result.comparedTo)] { LowerThreadPriority(); });
     m_edited = editedSince;
     std::sort(remark.begin(), remark.end());
     for (const auto &[first, last] : remark)

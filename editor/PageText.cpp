@@ -18,7 +18,21 @@ QString TPageSnapshot::Text() const
 {
     if (m_whole)
         return m_base;
-    QString text(m_size, Qt::Uninitialized);
+    QString text;
+    Text(text);
+    return text;
+}
+
+void TPageSnapshot::Text(QString &text) const
+{
+    if (m_whole) {
+        text = m_base; // the loaded page itself, shared
+        return;
+    }
+    if (text.isDetached() && text.capacity() >= m_size && text.capacity() <= 2 * m_size + 1024)
+        text.resize(m_size);
+    else
+        text = QString(m_size, Qt::Uninitialized);
     QChar *out = text.data();
     bool first = true;
     for (const auto &chunk : m_chunks) {
@@ -30,7 +44,6 @@ QString TPageSnapshot::Text() const
             out += line.size();
         }
     }
-    return text;
 }
 
 TPageText *TPageText::Of(QTextDocument *document)

@@ -31,6 +31,11 @@ public:
     // The page as it is saved: its lines with "\n" between them (no-break
     // spaces stay). Positions are the document's.
     QString Text() const;
+    // The same into text, reusing its memory when nothing else shares it and
+    // it is large enough (and not more than twice too large): a worker that
+    // joins a huge page again and again does not map and touch tens of
+    // megabytes afresh each time.
+    void Text(QString &text) const;
     qsizetype Size() const { return m_size; }
     int LineCount() const { return m_lineCount; }
     // The document's revision when the snapshot was taken.

@@ -79,6 +79,14 @@ void TPagePreviewPane::showEvent(QShowEvent *event)
         m_timer.start();
 }
 
+void TPagePreviewPane::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Hidden, the pane keeps no copy of the page (a preview being made keeps
+    // its own until it is done).
+    m_text = std::make_shared<QString>();
+}
+
 void TPagePreviewPane::CreateView()
 {
     if (m_view || !isVisible())
@@ -86,6 +94,7 @@ void TPagePreviewPane::CreateView()
     m_view = CreateGuardedView(m_holder, this);
     m_holder->layout()->addWidget(m_view);
     connect(m_view, &QWebEngineView::loadFinished, this, &TPagePreviewPane::Loaded);
+    connect(m_view, &QWebEngineView::loadStarted, this, &TPagePreviewPane::LowerRenderer);
     connect(m_view->page(), &QWebEnginePage::scrollPositionChanged, this, [this](const QPointF &position) {
         // Not the jump to the top of a page being loaded.
         if (!m_view->page()->isLoading())
@@ -124,9 +133,14 @@ void TPagePreviewPane::Render()
         PreviewSettings settings;
         settings.siteAddress = m_siteAddress;
         settings.caret = m_memo->textCursor().position();
-        m_watcher.setFuture(QtConcurrent::run(BackgroundPool(), [snapshot, settings] {
+        settings.partLength = PartLength;
+        m_renderedRevision = snapshot.Revision();
+        // One preview is made at a time: the page's text goes into the
+        // same memory each time.
+        m_watcher.setFuture(QtConcurrent::run(BackgroundPool(), [snapshot, settings, text = m_text] {
             LowerThreadPriority();
-            return RenderFitting(snapshot.Text(), settings);
+            snapshot.Text(*text);
+            return RenderFitting(*text, settings);
         }));
     });
 }
@@ -140,6 +154,7 @@ void TPagePreviewPane::Rendered()
     if (!m_view)
         return;
     PreviewPage page = m_watcher.result();
+    m_revision = m_renderedRevision;
     // The same page again (an edit and its undo, a change the preview does
     // not show): the view keeps what it shows instead of loading it anew.
     if (page.html == m_page.html && m_loaded) {
@@ -152,8 +167,20 @@ void TPagePreviewPane::Rendered()
     m_view->setContent(m_page.html.toUtf8(), QStringLiteral("text/html;charset=utf-8"));
 }
 
+// The engine draws the page in a process of its own, which would otherwise
+// compete with the window's thread for the cores while the user types: it
+// steps back as the check and the preview's workers do. The process is known
+// once a load starts, and is another one after the engine has replaced it.
+void TPagePreviewPane::LowerRenderer()
+{
+    const qint64 renderer = m_view->page()->renderProcessPid();
+    if (renderer > 0 && renderer != m_loweredRenderer && LowerProcessPriority(renderer))
+        m_loweredRenderer = renderer;
+}
+
 void TPagePreviewPane::Loaded(bool ok)
 {
+    LowerRenderer();
     m_loaded = ok;
     if (!ok) {
         emit Updated();

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class QWebEngineView;
 class TMemo;
 
@@ -26,6 +28,11 @@ public:
     // setContent passes the page as a data: URL, which the engine takes up
     // to 2 MB: a longer page is shown a part around the caret.
     static constexpr qsizetype ContentLimit = 2 * 1000 * 1000 - 4096;
+    // How much of a page too long to show whole is shown around the caret
+    // (characters, in whole lines). The engine lays the part out again after
+    // every pause in typing, some 2 ms for each thousand characters of an
+    // ordinary page: a few screens' worth keeps that well under the pause.
+    static constexpr qsizetype PartLength = 20000;
 
     TPagePreviewPane(TMemo *memo, const QString &siteAddress, QWidget *parent = nullptr);
     ~TPagePreviewPane() override;
@@ -34,6 +41,8 @@ public:
     QWebEngineView *WebView() const { return m_view; }
     // The preview last put into the view.
     const PreviewPage &Page() const { return m_page; }
+    // The memo document's revision that preview was made from (-1: none yet).
+    int Revision() const { return m_revision; }
 
 signals:
     // A preview is in the view and scrolled into place.
@@ -41,6 +50,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void CreateView();
@@ -48,6 +58,7 @@ private:
     void Render();
     void Rendered();
     void Loaded(bool ok);
+    void LowerRenderer();
 
     QPointer<TMemo> m_memo;
     const QString m_siteAddress;
@@ -59,7 +70,12 @@ private:
     QFutureWatcher<PreviewPage> m_watcher;
     bool m_dirty = true;  // the memo changed since the last preview was made
     bool m_again = false; // ... while one was being made
+    // The page joined, on the worker.
+    std::shared_ptr<QString> m_text = std::make_shared<QString>();
     PreviewPage m_page;
-    bool m_loaded = false; // m_page is what the view shows
-    QPointF m_scroll; // where the view was before the new page
+    int m_revision = -1;
+    int m_renderedRevision = -1;  // of the preview being made
+    bool m_loaded = false;        // m_page is what the view shows
+    QPointF m_scroll;             // where the view was before the new page
+    qint64 m_loweredRenderer = 0; // the engine's process drawing the page, once lowered
 };

@@ -6,16 +6,22 @@
 #include "app/SettingsFile.h"
 #include "editor/MarkupChecker.h"
 #include "editor/Memo.h"
+#include "platform/BackgroundWork.h"
 #include "platform/ProductFolders.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
 #include <limits>
 #include <vector>
 
@@ -57,6 +63,31 @@ struct Window
     }
 };
 
+#if defined(Q_OS_LINUX)
+// The niceness of a process's main thread, and of the processes it started,
+// from the 19th field of their stat files.
+QList<int> Nicenesses(qint64 pid)
+{
+    auto niceness = [](const QString &task) {
+        QFile stat(task + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2).split(' ').value(19 - 3).toInt();
+    };
+    const QString task = QStringLiteral("/proc/%1/task/%1").arg(pid);
+    QList<int> found = {niceness(task)};
+    QFile children(task + QStringLiteral("/children"));
+    if (children.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            if (!child.trimmed().isEmpty())
+                found.append(niceness(QStringLiteral("/proc/%1/task/%1").arg(QString::fromLatin1(child.trimmed()))));
+        }
+    }
+    return found;
+}
+#endif
+
 } // namespace
 
 class TestMarkupCheck : public QObject
@@ -79,6 +110,8 @@ private slots:
     void pauseGrowsWithPage_data();
     void pauseGrowsWithPage();
     void openedHugePageNotWaitedFor();
+    void workersStepBack_data();
+    void workersStepBack();
 };
 
 void TestMarkupCheck::underlines_data()
@@ -334,6 +367,62 @@ void TestMarkupCheck::openedHugePageNotWaitedFor()
     QCOMPARE(Underlined(w.form.Memo1, last), QStringList{"4+3"});
 }
 
+void TestMarkupCheck::workersStepBack_data()
+{
+    QTest::addColumn<QString>("worker");
+    QTest::addColumn<bool>("lowered");
+    QTest::newRow("a thread of the pool") << QStringLiteral("pool") << true;
+    QTest::newRow("the window's thread running a job itself") << QStringLiteral("window") << false;
+    QTest::newRow("a process of this user") << QStringLiteral("process") << true;
+    QTest::newRow("what that process starts afterwards") << QStringLiteral("started later") << true;
+}
+
+// The check and the preview's workers run below normal priority, so that a
+// key typed while they work is answered first; the window's thread keeps its
+// own, also when it runs a job itself (waiting for a job that has not
+// started takes it over).
+void TestMarkupCheck::workersStepBack()
+{
+    QFETCH(QString, worker);
+    QFETCH(bool, lowered);
+    if (worker == u"pool") {
+        // Started and waited for without a future, whose waiting could take
+        // the job over to this thread.
+        std::atomic<bool> pool = false;
+        BackgroundPool()->start([&pool] {
+            LowerThreadPriority();
+            pool = QThread::currentThread() != qApp->thread() && ThreadLowered();
+        });
+        QVERIFY(BackgroundPool()->waitForDone(10000));
+        QCOMPARE(pool.load(), lowered);
+    } else if (worker == u"window") {
+        LowerThreadPriority();
+    } else {
+#if defined(Q_OS_LINUX)
+        // A shell that starts a child once told to.
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("read go; sleep 30 & wait")});
+        QVERIFY(shell.waitForStarted());
+        QCOMPARE(LowerProcessPriority(shell.processId()), lowered);
+        int processes = 1;
+        if (worker == u"started later") {
+            shell.write("go\n");
+            QTRY_COMPARE(Nicenesses(shell.processId()).size(), 2);
+            processes = 2;
+        }
+        const QList<int> nicenesses = Nicenesses(shell.processId());
+        shell.kill();
+        shell.waitForFinished();
+        QCOMPARE(nicenesses.size(), processes);
+        for (int niceness : nicenesses)
+            QVERIFY(niceness > 0);
+#else
+        QSKIP("another process's threads are lowered on Linux only");
+#endif
+    }
+    QVERIFY(!ThreadLowered());
+}
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -342,4 +431,3 @@ int main(int argc, char *argv[])
 }
 
 #include "tst_markupcheck.moc"
-

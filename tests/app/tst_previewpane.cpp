@@ -19,7 +19,30 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#if defined(Q_OS_LINUX)
+#include <QDir>
+#endif
+
 namespace {
+
+#if defined(Q_OS_LINUX)
+// The niceness of each thread of a process (the 19th field of its stat
+// file, counted from the name in parentheses).
+QList<int> ThreadNicenesses(qint64 pid)
+{
+    QList<int> nicenesses;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &thread : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + u'/' + thread + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        nicenesses.append(fields.value(19 - 3).toInt());
+    }
+    return nicenesses;
+}
+#endif
 
 QString PlainText(QWebEngineView *view)
 {
@@ -73,6 +96,9 @@ private slots:
     void showsThePageAndFollowsTyping();
     void keepsScrollAndGoesToTheEdit();
     void samePageNotLoadedAgain();
+    void typingMakesOnePreview_data();
+    void typingMakesOnePreview();
+    void rendererStepsBack();
     void reachesNoNetwork();
     void switchKeptInSettings();
 };
@@ -168,6 +194,67 @@ void TestPreviewPane::samePageNotLoadedAgain()
     QVERIFY(updated.wait(10000));
     QCOMPARE(started.size(), 1);
     QTRY_VERIFY(PlainText(view).contains(QStringLiteral("мирy")));
+}
+
+void TestPreviewPane::typingMakesOnePreview_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("erased");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("one key") << QStringLiteral("x") << 0 << QStringLiteral("мирx");
+    QTest::newRow("a word") << QStringLiteral(" Zebra") << 0 << QStringLiteral("мир Zebra");
+    QTest::newRow("a word partly erased") << QStringLiteral(" Zebra") << 3 << QStringLiteral("мир Ze");
+}
+
+// Keys typed before the pause ends give one preview, of the text after the
+// last of them: the page is not made, nor loaded, once a key.
+void TestPreviewPane::typingMakesOnePreview()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, erased);
+    QFETCH(QString, shown);
+
+    Window w;
+    w.form.Memo1->setPlainText(QStringLiteral("Привет ^br^ мир"));
+    w.form.Memo1->moveCursor(QTextCursor::End);
+    QVERIFY(w.ShowPreview());
+    TPagePreviewPane *pane = w.form.PreviewPane1;
+    QWebEngineView *view = pane->WebView();
+    QSignalSpy started(view, &QWebEngineView::loadStarted);
+    QSignalSpy updated(pane, &TPagePreviewPane::Updated);
+    QTest::keyClicks(w.form.Memo1, typed);
+    for (int i = 0; i < erased; ++i)
+        QTest::keyClick(w.form.Memo1, Qt::Key_Backspace);
+    QVERIFY(updated.wait(10000));
+    QCOMPARE(pane->Revision(), w.form.Memo1->document()->revision());
+    QVERIFY(PlainText(view).contains(shown));
+    // Nothing more follows.
+    QTest::qWait(2 * TPagePreviewPane::DelayMs);
+    QCOMPARE(updated.size(), 1);
+    QCOMPARE(started.size(), 1);
+}
+
+// The engine's page renderer works only on what the window's thread leaves
+// over, so that it never delays a key.
+void TestPreviewPane::rendererStepsBack()
+{
+#if defined(Q_OS_LINUX)
+    Window w;
+    w.form.Memo1->setPlainText(QStringLiteral("Привет ^br^ мир"));
+    QVERIFY(w.ShowPreview());
+    const qint64 renderer = w.form.PreviewPane1->WebView()->page()->renderProcessPid();
+    QVERIFY(renderer > 0);
+    QVERIFY(renderer != QCoreApplication::applicationPid());
+    const QList<int> nicenesses = ThreadNicenesses(renderer);
+    QVERIFY(!nicenesses.isEmpty());
+    for (int niceness : nicenesses)
+        QVERIFY(niceness > 0);
+    // The program's own window thread keeps its priority.
+    QCOMPARE(ThreadNicenesses(QCoreApplication::applicationPid()).value(0), 0);
+#else
+    QSKIP("the engine's processes keep their priority on this system");
+#endif
 }
 
 void TestPreviewPane::reachesNoNetwork()

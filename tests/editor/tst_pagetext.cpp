@@ -64,6 +64,8 @@ private slots:
     void snapshotIsThePageAfterEdits();
     void editReadsOnlyItsLines();
     void snapshotKeepsItsText();
+    void textIntoReusesMemory_data();
+    void textIntoReusesMemory();
     void largeChangeTakenInSlices();
     void loadedPageIsAdopted_data();
     void loadedPageIsAdopted();
@@ -159,6 +161,42 @@ void TestPageText::snapshotKeepsItsText()
     Remove(document, 0, LineStart(document, 3));
     QCOMPARE(TPageText::Of(&document)->TakeNow().Text(), Saved(document));
     QCOMPARE(snapshot.Text(), original);
+}
+
+void TestPageText::textIntoReusesMemory_data()
+{
+    QTest::addColumn<qsizetype>("reserved");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("reused");
+    const qsizetype page = Lines(2000).size();
+    QTest::newRow("empty string") << qsizetype(0) << false << false;
+    QTest::newRow("last page's memory, a little larger") << page + 100 << false << true;
+    QTest::newRow("memory just large enough") << page << false << true;
+    QTest::newRow("memory too small") << page / 2 << false << false;
+    QTest::newRow("memory far too large") << 3 * page << false << false;
+    QTest::newRow("memory shared with another string") << page + 100 << true << false;
+}
+
+// A worker joining the page again and again writes into the same memory,
+// never into memory another string still shows.
+void TestPageText::textIntoReusesMemory()
+{
+    QFETCH(qsizetype, reserved);
+    QFETCH(bool, shared);
+    QFETCH(bool, reused);
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    document.setPlainText(Lines(2000));
+    QString text(QStringLiteral("old"));
+    text.reserve(reserved);
+    const QString other = shared ? text : QString();
+    const QChar *memory = text.constData();
+
+    TPageText::Of(&document)->TakeNow().Text(text);
+    QCOMPARE(text, Saved(document));
+    QCOMPARE(text.constData() == memory, reused);
+    if (shared)
+        QCOMPARE(other, QStringLiteral("old"));
 }
 
 // A page just set: every line is read again, a slice at a time between
