@@ -99,12 +99,16 @@ a.lm-unsafe{color:#666666;text-decoration:underline dotted}
 .lm-picture-info{display:block;color:#556677}
 .lm-picture-name{display:block;font-weight:bold}
 .lm-run{display:block;overflow:hidden;white-space:nowrap}
+.lm-run-track{display:block}
 .lm-run-text{display:inline-block}
 .lm-broken{outline:1px dashed #FF0000;background:#FFF0F0;white-space:pre-wrap}
-@keyframes lm-scroll{from{margin-left:100%;transform:translateX(0)}to{margin-left:0;transform:translateX(-100%)}}
-@keyframes lm-slide-left{from{margin-left:100%;transform:translateX(0)}to{margin-left:0;transform:translateX(0)}}
-@keyframes lm-slide-right{from{margin-left:0;transform:translateX(-100%)}to{margin-left:100%;transform:translateX(-100%)}}
-@keyframes lm-bounce{from{margin-left:0;transform:translateX(0)}to{margin-left:100%;transform:translateX(-100%)}}
+@keyframes lm-scroll{from{transform:translateX(100%)}to{transform:translateX(0)}}
+@keyframes lm-scroll-text{from{transform:translateX(0)}to{transform:translateX(-100%)}}
+@keyframes lm-slide-left{from{transform:translateX(100%)}to{transform:translateX(0)}}
+@keyframes lm-slide-right{from{transform:translateX(0)}to{transform:translateX(100%)}}
+@keyframes lm-slide-right-text{from{transform:translateX(-100%)}to{transform:translateX(-100%)}}
+@keyframes lm-bounce{from{transform:translateX(0)}to{transform:translateX(100%)}}
+@keyframes lm-bounce-text{from{transform:translateX(0)}to{transform:translateX(-100%)}}
 )";
 }
 
@@ -286,28 +290,44 @@ private:
     {
         const qsizetype tenths = DigitsValue(Value(e.duration), LongestPassTenths);
         const bool toRight = SameAscii(Value(e.direction), u"right");
-        QString animation;
+        // The text moves across the line by transforms alone, so the
+        // engine only composites each frame: the track (as wide as the line)
+        // moves by the line's width, the text within it by its own width,
+        // both with the same timing.
+        QString track;
+        QString text;
         if (tenths > 0) {
             const QString seconds = QString::number(double(tenths) / 10.0, 'g', 6) + u's';
-            if (SameAscii(Value(e.type), u"slide"))
-                animation = (toRight ? QStringLiteral("lm-slide-right ") : QStringLiteral("lm-slide-left ")) + seconds +
-                            QStringLiteral(" linear 1 forwards");
-            else if (SameAscii(Value(e.type), u"alternate"))
-                animation = QStringLiteral("lm-bounce ") + seconds +
-                            (toRight ? QStringLiteral(" linear infinite alternate")
-                                     : QStringLiteral(" linear infinite alternate-reverse"));
-            else
-                animation = QStringLiteral("lm-scroll ") + seconds +
-                            (toRight ? QStringLiteral(" linear infinite reverse") : QStringLiteral(" linear infinite"));
+            QString timing;
+            if (SameAscii(Value(e.type), u"slide")) {
+                timing = QStringLiteral(" linear 1 forwards");
+                track = toRight ? QStringLiteral("lm-slide-right") : QStringLiteral("lm-slide-left");
+                if (toRight)
+                    text = QStringLiteral("lm-slide-right-text");
+            } else if (SameAscii(Value(e.type), u"alternate")) {
+                timing = toRight ? QStringLiteral(" linear infinite alternate")
+                                 : QStringLiteral(" linear infinite alternate-reverse");
+                track = QStringLiteral("lm-bounce");
+                text = QStringLiteral("lm-bounce-text");
+            } else {
+                timing = toRight ? QStringLiteral(" linear infinite reverse") : QStringLiteral(" linear infinite");
+                track = QStringLiteral("lm-scroll");
+                text = QStringLiteral("lm-scroll-text");
+            }
+            track += u' ' + seconds + timing;
+            if (!text.isEmpty())
+                text += u' ' + seconds + timing;
         }
         m_out += QStringLiteral("<div class=\"lm-run\" style=\"background-color:#") + Value(e.background).toUpper() +
-                 QStringLiteral(";color:#") + Value(e.foreground).toUpper() +
-                 QStringLiteral("\"><span class=\"lm-run-text\"");
-        if (!animation.isEmpty())
-            m_out += QStringLiteral(" style=\"animation:") + animation + u'"';
+                 QStringLiteral(";color:#") + Value(e.foreground).toUpper() + QStringLiteral("\"><span class=\"lm-run-track\"");
+        if (!track.isEmpty())
+            m_out += QStringLiteral(" style=\"animation:") + track + u'"';
+        m_out += QStringLiteral("><span class=\"lm-run-text\"");
+        if (!text.isEmpty())
+            m_out += QStringLiteral(" style=\"animation:") + text + u'"';
         m_out += u'>';
         AppendEscaped(m_out, At(e.text));
-        m_out += QStringLiteral("</span></div>\n");
+        m_out += QStringLiteral("</span></span></div>\n");
     }
 
     QStringView m_s;

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #if defined(Q_OS_LINUX)
@@ -55,6 +56,24 @@ QString PlainText(QWebEngineView *view)
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
     return text;
+}
+
+// Where the first running line's text stands, from the left of its line,
+// in px (read by the application, not by the page: it runs no script).
+qreal RunningTextLeft(QWebEnginePage *page)
+{
+    qreal left = -1e9;
+    QEventLoop loop;
+    page->runJavaScript(QStringLiteral("(function(){var t=document.querySelector('.lm-run-text');"
+                                       "var r=document.querySelector('.lm-run');"
+                                       "return t.getBoundingClientRect().left-r.getBoundingClientRect().left;})()"),
+                        QWebEngineScript::ApplicationWorld, [&](const QVariant &result) {
+                            left = result.toReal();
+                            loop.quit();
+                        });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return left;
 }
 
 struct Window
@@ -100,6 +119,8 @@ private slots:
     void typingMakesOnePreview();
     void rendererStepsBack();
     void reachesNoNetwork();
+    void runningLinesMove_data();
+    void runningLinesMove();
     void switchKeptInSettings();
 };
 
@@ -275,6 +296,40 @@ void TestPreviewPane::reachesNoNetwork()
     QCOMPARE(navigation.last().first().toBool(), false);
     QVERIFY(!server.hasPendingConnections());
     QVERIFY(!server.waitForNewConnection(200));
+}
+
+void TestPreviewPane::runningLinesMove_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("direction"); // -1 to the left, 1 to the right, 0 standing
+    QTest::newRow("scroll to the left") << QStringLiteral("^run:scroll:FFFFFF:left:40:000000^Бегущая строка^") << -1;
+    QTest::newRow("scroll to the right") << QStringLiteral("^run:scroll:FFFFFF:right:40:000000^Бегущая строка^") << 1;
+    QTest::newRow("alternate to the right") << QStringLiteral("^run:alternate:FFFFFF:right:40:000000^Туда и обратно^")
+                                            << 1;
+    QTest::newRow("slide to the left") << QStringLiteral("^run:slide:FFFFFF:left:40:000000^Въезжает^") << -1;
+    QTest::newRow("no duration") << QStringLiteral("^run:scroll:FFFFFF:left:0:000000^Стоит^") << 0;
+}
+
+// The text crosses its line the way the site moves it, always inside the
+// line's width, however it is animated.
+void TestPreviewPane::runningLinesMove()
+{
+    QFETCH(QString, page);
+    QFETCH(int, direction);
+    Window w;
+    w.form.Memo1->setPlainText(page);
+    QVERIFY(w.ShowPreview());
+    QWebEnginePage *web = w.form.PreviewPane1->WebView()->page();
+    const qreal width = w.form.PreviewPane1->WebView()->width();
+    const qreal first = RunningTextLeft(web);
+    QTest::qWait(400);
+    const qreal second = RunningTextLeft(web);
+    QVERIFY2(first > -width && first <= width && second > -width && second <= width,
+             qPrintable(QStringLiteral("%1 then %2 in %3").arg(first).arg(second).arg(width)));
+    if (direction == 0)
+        QCOMPARE(second, first);
+    else
+        QVERIFY2((second - first) * direction > 1, qPrintable(QStringLiteral("%1 then %2").arg(first).arg(second)));
 }
 
 void TestPreviewPane::switchKeptInSettings()
