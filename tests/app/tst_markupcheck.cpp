@@ -6,6 +6,7 @@
 #include "app/SettingsFile.h"
 #include "editor/MarkupChecker.h"
 #include "editor/Memo.h"
+#include "markup/PageMarkup.h"
 #include "platform/BackgroundWork.h"
 #include "platform/ProductFolders.h"
 
@@ -21,6 +22,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <vector>
@@ -56,9 +58,22 @@ struct Window
         WaitForCheck();
     }
 
+    // Waits until the result shown is the check of the text as it stands:
+    // on a busy machine the check of an earlier text may still be on its way
+    // when the checker first says it is up to date.
     void WaitForCheck()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(form.MarkupChecker1->UpToDate(), 5000);
+        const auto current = [this] {
+            if (!form.MarkupChecker1->UpToDate())
+                return false;
+            const QList<MarkupProblem> shown = form.MarkupChecker1->CurrentCheck()->Problems();
+            const QList<MarkupProblem> now = PageCheck(form.Document().Text()).Problems();
+            return std::equal(shown.begin(), shown.end(), now.begin(), now.end(),
+                              [](const MarkupProblem &a, const MarkupProblem &b) {
+                                  return a.span == b.span && a.kind == b.kind && a.message == b.message;
+                              });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(current(), 5000);
         form.Memo1->viewport()->repaint();
     }
 };
