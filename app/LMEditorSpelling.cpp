@@ -57,8 +57,7 @@ void TForm1::spelling1Click()
     m_spellingWanted = spelling1->isChecked();
     ApplySpelling();
     // Turned on by hand: the words to come are checked at once.
-    if (m_spellingWanted && spelling1->isEnabled())
-        m_spelling->Load();
+    m_spelling->Load();
 }
 
 // The files may have gone between the look-up and the load.

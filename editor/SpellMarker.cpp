@@ -76,7 +76,7 @@ void TSpellMarker::SetDictionaries(const QStringList &folders, const QString &pe
 void TSpellMarker::Load()
 {
     m_loadTimer.stop();
-    if (m_loading || m_checker || !m_dictionaryFolders)
+    if (!m_enabled || m_loading || m_checker || !m_dictionaryFolders)
         return;
     m_loading = true;
     m_loadWatcher.setFuture(RunOnWorker<std::shared_ptr<SpellChecker>>(

@@ -43,7 +43,8 @@ public:
     void SetDictionaries(const QStringList &folders, const QString &personalPath);
     // Reads the dictionaries and the word list named by SetDictionaries() on
     // a worker (a few hundred milliseconds) and takes the checker over when
-    // it is ready (Loaded). Nothing while a load runs or a checker is there.
+    // it is ready (Loaded). Nothing while the marks are off, a load runs or
+    // a checker is there.
     void Load();
     bool IsLoading() const { return m_loading; }
     std::shared_ptr<SpellChecker> Checker() const { return m_checker; }
