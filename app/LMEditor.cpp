@@ -349,9 +349,6 @@ void TForm1::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, &TForm1::OpenStartFiles);
         // Once the window is up: what a run that ended without saving left.
         QTimer::singleShot(0, m_keeper, &TPageKeeper::OfferRecovery);
-        // The dictionaries load on a worker once the window is up.
-        m_spellingMayLoad = true;
-        ApplySpelling();
     }
 }
 

@@ -72,7 +72,7 @@ public:
 
     // Spelling (LMEditorSpelling.cpp). The dictionaries are looked for in
     // folders (the system's by default; tests point it at their own); set
-    // them before the window is first shown, when the check starts loading.
+    // them before the memo first shows a word, when the check starts loading.
     void SetDictionaryFolders(const QStringList &folders);
     TSpellMarker *SpellMarker() const { return m_spelling.get(); }
     // Puts the spelling items for the word at a document position at the top
@@ -208,7 +208,6 @@ private:
     std::unique_ptr<TSpellMarker> m_spelling; // goes before the memo
     QStringList m_dictionaryFolders;
     bool m_spellingWanted = true; // the user's choice, kept while no dictionary is there
-    bool m_spellingMayLoad = false; // once the window has been shown
     int m_popupWordStart = -1;
     QString m_popupWord;
     std::vector<std::unique_ptr<QAction>> m_popupSuggestions; // and their separator

@@ -9,6 +9,7 @@
 #include "editor/FindReplace.h"
 #include "editor/FinishForm.h"
 #include "editor/Memo.h"
+#include "editor/SpellMarker.h"
 #include "markup/PageFile.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
@@ -169,6 +170,9 @@ void TForm1::open1Click()
 {
     if (!MaybeSave())
         return;
+    // A page is coming: the dictionaries load while the user picks it, so
+    // that its marks come with it.
+    m_spelling->Load();
     const QString path = AskOpenFileName();
     if (!path.isEmpty())
         LoadPage(path);

@@ -43,11 +43,12 @@ void TForm1::ShowSpellingAvailability()
     ApplySpelling();
 }
 
+// The dictionaries load on a worker when the memo first shows a word to
+// check, not at start: an empty window does not hold them.
 void TForm1::ApplySpelling()
 {
     const bool on = spelling1->isEnabled() && spelling1->isChecked();
-    if (on && m_spellingMayLoad && !m_spelling->Checker())
-        m_spelling->Load(m_dictionaryFolders, PersonalDictionaryPath());
+    m_spelling->SetDictionaries(m_dictionaryFolders, PersonalDictionaryPath());
     m_spelling->SetEnabled(on);
 }
 
@@ -55,6 +56,8 @@ void TForm1::spelling1Click()
 {
     m_spellingWanted = spelling1->isChecked();
     ApplySpelling();
+    // Turned on by hand: the words to come are checked at once.
+    m_spelling->Load();
 }
 
 // The files may have gone between the look-up and the load.

@@ -42,6 +42,9 @@ TSpellMarker::TSpellMarker(TMemo *memo) : m_memo(memo)
     m_startTimer.setSingleShot(true);
     m_startTimer.setInterval(0);
     connect(&m_startTimer, &QTimer::timeout, this, &TSpellMarker::StartCheck);
+    m_loadTimer.setSingleShot(true);
+    m_loadTimer.setInterval(0);
+    connect(&m_loadTimer, &QTimer::timeout, this, &TSpellMarker::Load);
     m_typingPause.setSingleShot(true);
     m_typingPause.setInterval(TypingPauseMs);
     connect(&m_typingPause, &QTimer::timeout, this, [this] {
@@ -64,13 +67,22 @@ TSpellMarker::~TSpellMarker()
     m_memo->RemoveMarker(this);
 }
 
-void TSpellMarker::Load(const QStringList &folders, const QString &personalPath)
+void TSpellMarker::SetDictionaries(const QStringList &folders, const QString &personalPath)
 {
-    if (m_loading || m_checker)
+    m_dictionaryFolders = folders;
+    m_personalPath = personalPath;
+}
+
+void TSpellMarker::Load()
+{
+    m_loadTimer.stop();
+    if (!m_enabled || m_loading || m_checker || !m_dictionaryFolders)
         return;
     m_loading = true;
     m_loadWatcher.setFuture(RunOnWorker<std::shared_ptr<SpellChecker>>(
-        [folders, personalPath] { return std::make_shared<SpellChecker>(folders, personalPath); }));
+        [folders = *m_dictionaryFolders, personalPath = m_personalPath] {
+            return std::make_shared<SpellChecker>(folders, personalPath);
+        }));
 }
 
 void TSpellMarker::LoadFinished()
@@ -151,8 +163,15 @@ QString TSpellMarker::WordAround(const QTextBlock &block, int inBlock) const
 
 QList<TMemoMark> TSpellMarker::Marks(const QTextBlock &block, int from, int to) const
 {
-    if (!m_enabled || !m_checker)
+    if (!m_enabled)
         return {};
+    if (!m_checker) {
+        // The first word to check is what the dictionaries wait for.
+        if (!m_loading && m_dictionaryFolders && !m_loadTimer.isActive() &&
+            HasPageWordsToCheck(block.text(), from, to))
+            m_loadTimer.start();
+        return {};
+    }
     const QString text = block.text();
     QStringList unknown;
     const QList<SpellWord> misspelt = MisspeltPageWords(text, from, to, *m_checker, SpellLookup::CachedOnly, &unknown);

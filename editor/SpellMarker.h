@@ -36,11 +36,16 @@ public:
     explicit TSpellMarker(TMemo *memo);
     ~TSpellMarker() override;
 
-    // Reads the dictionaries in folders and the personal word list at
-    // personalPath on a worker (a few hundred milliseconds) and takes the
-    // checker over when it is ready (Loaded). Nothing while a load runs or a
-    // checker is there.
-    void Load(const QStringList &folders, const QString &personalPath);
+    // Where the dictionaries and the personal word list are. Nothing is read
+    // yet: the dictionaries take tens of megabytes, so they load only once
+    // the memo colours a block holding a word to check (marks on, no checker
+    // yet), or at Load(). The marks come when the load is done.
+    void SetDictionaries(const QStringList &folders, const QString &personalPath);
+    // Reads the dictionaries and the word list named by SetDictionaries() on
+    // a worker (a few hundred milliseconds) and takes the checker over when
+    // it is ready (Loaded). Nothing while the marks are off, a load runs or
+    // a checker is there.
+    void Load();
     bool IsLoading() const { return m_loading; }
     std::shared_ptr<SpellChecker> Checker() const { return m_checker; }
     void SetChecker(std::shared_ptr<SpellChecker> checker);
@@ -79,6 +84,10 @@ private:
     std::shared_ptr<SpellChecker> m_checker;
     bool m_enabled = false;
     bool m_loading = false;
+    std::optional<QStringList> m_dictionaryFolders; // none: SetDictionaries() not called
+    QString m_personalPath;
+    // Started by Marks (const, and called while the memo lays a block out).
+    mutable QTimer m_loadTimer;
     QFutureWatcher<std::shared_ptr<SpellChecker>> m_loadWatcher;
 
     // Where the last edit ended while the caret stays there: the word around

@@ -30,3 +30,7 @@ QList<SpellWord> PageSpellWords(QStringView page);
 // the end of page), looked up as MisspeltWords does.
 QList<SpellWord> MisspeltPageWords(QStringView page, qsizetype from, qsizetype to, SpellChecker &checker,
                                    SpellLookup lookup = SpellLookup::CheckUnknown, QStringList *unknown = nullptr);
+
+// True when a word of PageSpellWords(page) meets [from, to) (to < 0: the end
+// of page): something there for the check to look at. Stops at the first.
+bool HasPageWordsToCheck(QStringView page, qsizetype from = 0, qsizetype to = -1);

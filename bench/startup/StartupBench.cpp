@@ -14,12 +14,19 @@
 // LM_BENCH_PLATFORM=xcb (with DISPLAY, e.g. under xvfb-run) for a real X
 // display, where the share context loads Mesa's software renderer.
 //
+// Last, how soon the first spelling marks come when a page arrives a second
+// after the window shows: with the dictionaries loaded when the memo first
+// needs them (as the program does) against loading them as the window
+// shows (as it did before), whose cost is the idle memory above.
+//
 //   bench_startup [--rounds N]
 #include "app/Application.h"
 #include "app/Globals.h"
 #include "app/LMEditor.h"
 #include "app/Program.h"
 #include "browser/BrowserPage.h"
+#include "editor/Memo.h"
+#include "editor/SpellMarker.h"
 #include "platform/ProductFolders.h"
 #include "preview/WebEngineStart.h"
 
@@ -35,6 +42,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextStream>
 #include <QTimer>
 
@@ -54,7 +62,45 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-enum class ChildKind { Lazy, Forced, IdleShareContext, Idle };
+enum class ChildKind { Lazy, Forced, IdleShareContext, Idle, MarksWhenNeeded, MarksAtShow };
+
+// A misspelt word on the first line of a page a screen long.
+const QString MarkedPage = QStringLiteral("Он сказал превет всем на сайте\n") +
+                           QStringLiteral("Обычная строка страницы со словами ^br^\n").repeated(40);
+
+bool FirstLineUnderlined(TMemo *memo)
+{
+    const QTextBlock block = memo->document()->firstBlock();
+    memo->HighlightLayout()->EnsureColoured(block);
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        if (range.format.underlineStyle() == QTextCharFormat::WaveUnderline)
+            return true;
+    }
+    return false;
+}
+
+// A second after the window shows, the page is set; prints the wall time in
+// milliseconds from then until its misspelt word is underlined.
+void TimeFirstMarks(bool loadAtShow)
+{
+    if (loadAtShow)
+        Form1->SpellMarker()->Load();
+    QTimer::singleShot(1000, Form1, [] {
+        QElapsedTimer timer;
+        timer.start();
+        Form1->Memo1->setPlainText(MarkedPage);
+        Form1->Memo1->viewport()->repaint();
+        auto *poll = new QTimer(Form1);
+        QObject::connect(poll, &QTimer::timeout, Form1, [timer] {
+            if (!FirstLineUnderlined(Form1->Memo1) && timer.elapsed() < 30000)
+                return;
+            std::printf("marks %.1f\n", double(timer.nsecsElapsed()) / 1e6);
+            std::fflush(stdout);
+            std::quick_exit(0);
+        });
+        poll->start(2);
+    });
+}
 
 // The child: the program's own start-up, then "ready" once the message loop
 // runs with the main window shown. The idle kinds then stay until killed.
@@ -81,6 +127,10 @@ int RunChild(int argc, char *argv[], ChildKind kind, const QString &site)
     if (kind == ChildKind::Forced)
         Form1->BrowserPage1->StartBrowser();
     Form1->show();
+    if (kind == ChildKind::MarksWhenNeeded || kind == ChildKind::MarksAtShow) {
+        TimeFirstMarks(kind == ChildKind::MarksAtShow);
+        return app.exec();
+    }
     const bool stay = kind == ChildKind::Idle || kind == ChildKind::IdleShareContext;
     QTimer::singleShot(0, &app, [stay] {
         std::fputs("ready\n", stdout);
@@ -116,6 +166,30 @@ public:
             child.waitForFinished();
         }
         return elapsed;
+    }
+
+    // Milliseconds from setting a page a second after the window shows to
+    // its first spelling mark (kind "marks" or "marks-at-show"); negative
+    // when it did not come.
+    double FirstMarks(const QString &kind)
+    {
+        QProcess child;
+        child.setProcessEnvironment(Environment(kind));
+        child.setStandardErrorFile(QProcess::nullDevice());
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), kind, QStringLiteral("--site"),
+                     QStringLiteral("http://127.0.0.1:%1").arg(m_port)});
+        double ms = -1;
+        if (child.waitForFinished(60000)) {
+            for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+                if (line.startsWith("marks "))
+                    ms = line.mid(6).toDouble();
+            }
+        } else {
+            child.kill();
+            child.waitForFinished();
+        }
+        return ms;
     }
 
     // Resident memory in MB of the program (kind "idle" or "idle-gl") or of
@@ -249,6 +323,8 @@ int main(int argc, char *argv[])
             const ChildKind child = kind == "forced"    ? ChildKind::Forced
                                     : kind == "idle"    ? ChildKind::Idle
                                     : kind == "idle-gl" ? ChildKind::IdleShareContext
+                                    : kind == "marks"   ? ChildKind::MarksWhenNeeded
+                                    : kind == "marks-at-show" ? ChildKind::MarksAtShow
                                                         : ChildKind::Lazy;
             return RunChild(argc, argv, child, QString::fromLocal8Bit(argv[i + 3]));
         }
@@ -312,5 +388,25 @@ int main(int argc, char *argv[])
     } else {
         out << "  (FeatherPad not installed: no peer figure)\n";
     }
+
+    std::vector<double> whenNeeded, atShow;
+    for (int i = 0; i < rounds; ++i) {
+        const bool atShowFirst = i % 2;
+        for (bool s : {atShowFirst, !atShowFirst}) {
+            const double ms = parent.FirstMarks(s ? QStringLiteral("marks-at-show") : QStringLiteral("marks"));
+            if (ms < 0) {
+                out << "the first spelling marks did not come\n";
+                return 1;
+            }
+            (s ? atShow : whenNeeded).push_back(ms);
+        }
+    }
+    out << "first spelling marks, page set 1 s after the window shows, wall, median of " << rounds << " each:\n";
+    out << QStringLiteral("  dictionaries when needed   %1 ms (fastest %2)\n")
+               .arg(Median(whenNeeded), 0, 'f', 1)
+               .arg(*std::min_element(whenNeeded.begin(), whenNeeded.end()), 0, 'f', 1);
+    out << QStringLiteral("  dictionaries at show       %1 ms (fastest %2)\n")
+               .arg(Median(atShow), 0, 'f', 1)
+               .arg(*std::min_element(atShow.begin(), atShow.end()), 0, 'f', 1);
     return 0;
 }

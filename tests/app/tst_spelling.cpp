@@ -1,16 +1,20 @@
 // Spelling in the main window: which words the memo underlines, the popup
 // menu's suggestions and word-list items, the toggle and its settings key,
-// and the item without dictionaries. The system's ru_RU and en_US
-// dictionaries are used (hunspell-ru, hunspell-en-us).
+// the item without dictionaries, and when the dictionaries load. The
+// system's ru_RU and en_US dictionaries are used (hunspell-ru,
+// hunspell-en-us).
 #include "app/LMEditor.h"
 #include "app/SettingsFile.h"
 #include "editor/Memo.h"
+#include "markup/Cp1251.h"
 #include "editor/SpellMarker.h"
 #include "platform/ProductFolders.h"
 #include "spell/SpellChecker.h"
 #include "preview/WebEngineStart.h"
+#include "tests/common/MainWindowForm.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -27,24 +31,42 @@ QString PersonalFile()
     return ProductFolders::SettingsFolder() + QStringLiteral("/Dictionary.txt");
 }
 
-// A shown window whose dictionaries have loaded.
+// A shown window.
 std::unique_ptr<TForm1> SpellingForm()
 {
     auto form = std::make_unique<TForm1>(SiteAddresses{});
     form->show();
-    if (!QTest::qWaitForWindowExposed(form.get()) ||
-        !QTest::qWaitFor([&] { return form->SpellMarker()->Checker() != nullptr; }, 20000))
-        qFatal("the dictionaries did not load");
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        qFatal("the window was not shown");
     return form;
 }
 
-// Puts text in the memo and waits until its unknown words are checked.
+// Waits until the dictionaries have loaded and the words on screen are
+// checked.
+void WaitForCheck(TForm1 &form)
+{
+    QVERIFY(QTest::qWaitFor([&] { return form.SpellMarker()->Checker() != nullptr; }, 20000));
+    form.Memo1->viewport()->repaint();
+    QVERIFY(QTest::qWaitFor([&] { return !form.SpellMarker()->IsChecking(); }, 10000));
+    QCoreApplication::processEvents();
+}
+
+// Puts text in the memo and waits until its words are checked (the first
+// text with a word loads the dictionaries).
 void SetText(TForm1 &form, const QString &text)
 {
     form.Memo1->setPlainText(text);
     form.Memo1->viewport()->repaint();
-    QVERIFY(QTest::qWaitFor([&] { return !form.SpellMarker()->IsChecking(); }, 10000));
-    QCoreApplication::processEvents();
+    WaitForCheck(form);
+}
+
+// What the keyboard sends for text (QTest's key clicks know ASCII only).
+void Type(QWidget *widget, const QString &text)
+{
+    for (QChar letter : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(widget, &press);
+    }
 }
 
 // True when the word at start (of length characters) in the memo's block
@@ -78,6 +100,8 @@ class TestSpelling : public QObject
 
 private slots:
     void init();
+    void loadsWithFirstWordToCheck_data();
+    void loadsWithFirstWordToCheck();
     void underline_data();
     void underline();
     void wordBeingTypedMarkedOnceLeft();
@@ -93,6 +117,79 @@ void TestSpelling::init()
 {
     QFile::remove(ProductFolders::SettingsFile());
     QFile::remove(PersonalFile());
+}
+
+enum class TextArrives { Never, Set, Typed, Pasted, Opened, CheckTurnedOn };
+Q_DECLARE_METATYPE(TextArrives)
+
+// The dictionaries take tens of megabytes: an empty window does not load
+// them. The first word to check does, however it comes, and its marks
+// follow once they are read.
+void TestSpelling::loadsWithFirstWordToCheck_data()
+{
+    QTest::addColumn<TextArrives>("arrives");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("loads");
+
+    QTest::newRow("empty window") << TextArrives::Never << QString() << false;
+    QTest::newRow("markup, numbers and an address only")
+        << TextArrives::Set << u"^br^ 2024 ^u:vasya^\n^hr^ www.lumeridge.ru"_qs << false;
+    QTest::newRow("one-letter word typed") << TextArrives::Typed << u"я "_qs << false;
+    QTest::newRow("text set") << TextArrives::Set << u"Он сказал превет всем"_qs << true;
+    QTest::newRow("words typed") << TextArrives::Typed << u"Он превет "_qs << true;
+    QTest::newRow("text pasted") << TextArrives::Pasted << u"Он сказал превет всем"_qs << true;
+    QTest::newRow("page opened") << TextArrives::Opened << u"Строка\nОн сказал превет всем"_qs << true;
+    QTest::newRow("check turned on by hand in an empty window") << TextArrives::CheckTurnedOn << QString() << true;
+}
+
+void TestSpelling::loadsWithFirstWordToCheck()
+{
+    QFETCH(TextArrives, arrives);
+    QFETCH(QString, text);
+    QFETCH(bool, loads);
+    QTemporaryDir dir;
+    TestForm form;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form.window));
+    TSpellMarker *marker = form->SpellMarker();
+    QTest::qWait(100);
+    QVERIFY2(!marker->IsLoading() && !marker->Checker(), "nothing loads in an empty window");
+
+    switch (arrives) {
+    case TextArrives::Never:
+        break;
+    case TextArrives::Set:
+        form->Memo1->setPlainText(text);
+        break;
+    case TextArrives::Typed:
+        Type(form->Memo1, text);
+        break;
+    case TextArrives::Pasted:
+        QApplication::clipboard()->setText(text);
+        form->paste1->trigger();
+        break;
+    case TextArrives::Opened: {
+        const QString path = dir.filePath(QStringLiteral("page.lm"));
+        WriteBytes(path, EncodeCp1251(text));
+        form.openAnswers << path;
+        Run(form->open1);
+        break;
+    }
+    case TextArrives::CheckTurnedOn:
+        form->spelling1->trigger();
+        form->spelling1->trigger();
+        QVERIFY(form->spelling1->isChecked());
+        break;
+    }
+    QCOMPARE(MemoText(form), text);
+    // What the memo itself shows starts the load, off the window's thread.
+    form->Memo1->viewport()->repaint();
+    QTest::qWait(100);
+    QCOMPARE(marker->IsLoading() || marker->Checker(), loads);
+    if (!loads || text.isEmpty())
+        return;
+    const int at = int(text.indexOf(u"превет"));
+    QTRY_VERIFY_WITH_TIMEOUT(marker->Checker() && !marker->IsChecking() && Underlined(form->Memo1, at, 6), 20000);
 }
 
 void TestSpelling::underline_data()
@@ -137,11 +234,7 @@ void TestSpelling::wordBeingTypedMarkedOnceLeft()
     const auto form = SpellingForm();
     SetText(*form, u"Он "_qs);
     form->Memo1->moveCursor(QTextCursor::End);
-    for (QChar letter : u"превет"_qs) {
-        // QTest's key clicks know ASCII only: the event a keyboard sends.
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
-        QApplication::sendEvent(form->Memo1, &press);
-    }
+    Type(form->Memo1, u"превет"_qs);
     QVERIFY(QTest::qWaitFor([&] { return !form->SpellMarker()->IsChecking(); }, 10000));
     QVERIFY(!Underlined(form->Memo1, 3, 6));
     QTest::keyClick(form->Memo1, Qt::Key_Space);

@@ -181,6 +181,10 @@ void TestSpellWords::pageWords_data()
                                      << QStringList{u"первая"_qs, u"строка"_qs, u"вторая"_qs};
     QTest::newRow("link text across lines checked on each")
         << u"^url^a^Главная\nстраница^"_qs << QStringList{u"Главная"_qs, u"страница"_qs};
+    QTest::newRow("markup, numbers and addresses only: nothing to check")
+        << u"^br^ 2024 ^u:vasya^ ^url^http://a.example^^ www.lumeridge.ru\n\t"_qs << QStringList{};
+    QTest::newRow("one-letter words only: nothing to check") << u"я и ^hr^ a"_qs << QStringList{};
+    QTest::newRow("empty page") << QString() << QStringList{};
 }
 
 void TestSpellWords::pageWords()
@@ -191,6 +195,8 @@ void TestSpellWords::pageWords()
     for (const SpellWord &word : PageSpellWords(page))
         found.append(page.mid(word.position, word.length));
     QCOMPARE(found, expected);
+    // What decides whether the dictionaries are needed at all.
+    QCOMPARE(HasPageWordsToCheck(page), !expected.isEmpty());
 }
 
 // A long line is checked a part at a time: the words met by the part, read
@@ -208,6 +214,11 @@ void TestSpellWords::misspeltPartOfALine()
     unknown.clear();
     MisspeltPageWords(line, line.indexOf(u"ccc"), line.size(), checker, SpellLookup::CachedOnly, &unknown);
     QCOMPARE(unknown, (QStringList{u"ddd"_qs, u"eee"_qs}));
+    // A part inside an address or a link's address has nothing to check;
+    // one that cuts into a word has.
+    QVERIFY(!HasPageWordsToCheck(line, line.indexOf(u"x.ru"), line.indexOf(u"x.ru") + 2));
+    QVERIFY(!HasPageWordsToCheck(line, line.indexOf(u"ccc"), line.indexOf(u"ccc") + 3));
+    QVERIFY(HasPageWordsToCheck(line, line.indexOf(u"bbb") + 2, line.indexOf(u"bbb") + 3));
 }
 
 QTEST_APPLESS_MAIN(TestSpellWords)
