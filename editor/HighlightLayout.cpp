@@ -939,7 +939,7 @@ bool THighlightLayout::SurelyOneLine(QStringView text) const
     return true;
 }
 
-int THighlightLayout::MeasureDisplayLines(const QTextBlock &block, int number)
+int THighlightLayout::MeasureDisplayLines(const QTextBlock &block, int number, const TPageText *page)
 {
     // A long block on screen is laid out already: its count is exact, and
     // measuring it again would hold the program up. A block longer than
@@ -951,7 +951,6 @@ int THighlightLayout::MeasureDisplayLines(const QTextBlock &block, int number)
     // The page's copy holds the line already when nothing changed since it
     // was last read: no copy out of the document then.
     QString copied;
-    const TPageText *page = TPageText::Find(document());
     const QString *fresh = page ? page->FreshLine(number) : nullptr;
     if (!fresh || fresh->size() != block.length() - 1) {
         copied = block.text();
@@ -981,10 +980,11 @@ void THighlightLayout::CountSlice()
     QElapsedTimer clock;
     clock.start();
     bool changed = false;
+    const TPageText *page = TPageText::Find(doc);
     QTextBlock block = doc->findBlockByNumber(m_countedUpTo);
     for (int n = 1; block.isValid(); ++n) {
         if (block.isVisible()) {
-            const int lines = MeasureDisplayLines(block, m_countedUpTo);
+            const int lines = MeasureDisplayLines(block, m_countedUpTo, page);
             if (lines != block.lineCount()) {
                 block.setLineCount(lines);
                 changed = true;

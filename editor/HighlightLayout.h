@@ -86,6 +86,8 @@ struct TextSpan
     int to = -1;
 };
 
+class TPageText;
+
 class THighlightLayout : public QPlainTextDocumentLayout
 {
     Q_OBJECT
@@ -183,7 +185,9 @@ private:
 
     void RestartCount(int fromBlock);
     void CountSlice();
-    int MeasureDisplayLines(const QTextBlock &block, int number);
+    // page: the page's copy when one is kept (its unchanged lines are read
+    // there rather than copied out of the document), else null.
+    int MeasureDisplayLines(const QTextBlock &block, int number, const TPageText *page);
     bool SurelyOneLine(QStringView text) const;
     void PrepareAdvances();
 
