@@ -46,6 +46,55 @@ void TPageSnapshot::Text(QString &text) const
     }
 }
 
+PageLines TPageSnapshot::Lines() const
+{
+    std::vector<qsizetype> starts;
+    starts.reserve(size_t(m_lineCount));
+    qsizetype at = 0;
+    for (const auto &chunk : m_chunks) {
+        for (const QString &line : *chunk) {
+            starts.push_back(at);
+            at += line.size() + 1;
+        }
+    }
+    return PageLines(std::move(starts), m_size);
+}
+
+QStringView TPageSnapshot::Read(const PageLines &lines, qsizetype from, qsizetype to, QString &buffer) const
+{
+    if (m_whole)
+        return QStringView(m_base).sliced(from, to - from);
+    if (from == 0 && to == m_size) {
+        Text(buffer);
+        return buffer;
+    }
+    buffer.resize(to - from);
+    QChar *out = buffer.data();
+    qsizetype left = to - from;
+    const TextPoint point = lines.PointAt(from);
+    qsizetype column = point.column;
+    size_t chunk = 0;
+    qsizetype index = point.line;
+    while (chunk < m_chunks.size() && index >= m_chunks[chunk]->size())
+        index -= m_chunks[chunk++]->size();
+    while (left > 0 && chunk < m_chunks.size()) {
+        const QString &line = m_chunks[chunk]->at(index);
+        const qsizetype n = std::min(left, line.size() - column);
+        out = std::copy_n(line.constData() + column, n, out);
+        left -= n;
+        if (left > 0) {
+            *out++ = u'\n';
+            --left;
+        }
+        column = 0;
+        if (++index == m_chunks[chunk]->size()) {
+            index = 0;
+            ++chunk;
+        }
+    }
+    return buffer;
+}
+
 TPageText *TPageText::Of(QTextDocument *document)
 {
     if (auto *text = Find(document))

@@ -11,6 +11,8 @@
 // nothing.
 #pragma once
 
+#include "markup/PageMarkup.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -36,6 +38,12 @@ public:
     // joins a huge page again and again does not map and touch tens of
     // megabytes afresh each time.
     void Text(QString &text) const;
+    // Where each line starts, without reading the text.
+    PageLines Lines() const;
+    // The page's characters from..to (lines is Lines()): a view of the loaded
+    // page while it is unchanged, else of buffer filled with them. A part of
+    // a huge page is read without joining the rest.
+    QStringView Read(const PageLines &lines, qsizetype from, qsizetype to, QString &buffer) const;
     qsizetype Size() const { return m_size; }
     int LineCount() const { return m_lineCount; }
     // The document's revision when the snapshot was taken.

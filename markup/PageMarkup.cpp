@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -191,19 +192,37 @@ template <class Sink> class Parser
 public:
     Parser(QStringView page, Sink &sink) : m_page(page), m_sink(sink) {}
 
+    // Stops before the first construct that starts at or after stopAt.
+    void StopAt(qsizetype stopAt) { m_stopAt = stopAt; }
+    // Notes resume points into points as the parse passes them.
+    void NoteResumePoints(std::vector<qsizetype> *points) { m_resumePoints = points; }
+    // True when a construct read on to the text's end for want of "^".
+    bool ReadToEnd() const { return m_readToEnd; }
+
     void Run()
     {
         const qsizetype n = m_page.size();
         m_nextNewline = m_page.indexOf(u'\n');
         qsizetype pos = 0;
+        qsizetype readTo = 0; // the end of the furthest window read so far
+        qsizetype lastPoint = -ResumeSpacing;
         while (pos < n) {
             const qsizetype caret = CaretsFrom(pos);
-            if (caret < 0)
+            if (caret < 0 || caret >= m_stopAt)
                 break;
+            // Nothing read so far reached this "^": a parse started here
+            // reads what this one reads from here on.
+            if (m_resumePoints && readTo <= caret && caret - lastPoint >= ResumeSpacing) {
+                m_resumePoints->push_back(caret);
+                lastPoint = caret;
+            }
             if (m_nextNewline >= 0 && m_nextNewline < caret)
                 m_nextNewline = m_page.indexOf(u'\n', caret);
             const int needed = CaretsNeeded(caret);
             const qsizetype windowEnd = m_aheadCount > needed ? m_ahead[needed] + 1 : n;
+            if (m_aheadCount <= needed)
+                m_readToEnd = true;
+            readTo = std::max(readTo, windowEnd);
             m_base = caret;
             m_breaks.clear();
             if (m_nextNewline >= 0 && m_nextNewline < windowEnd) {
@@ -578,6 +597,9 @@ private:
 
     QStringView m_page;
     Sink &m_sink;
+    qsizetype m_stopAt = std::numeric_limits<qsizetype>::max();
+    std::vector<qsizetype> *m_resumePoints = nullptr;
+    bool m_readToEnd = false;
     qsizetype m_ahead[Lookahead] = {};
     int m_aheadCount = 0;
     bool m_exhausted = false;
@@ -649,8 +671,23 @@ MarkupParse ParseMarkup(QStringView page, MarkupSpan keep)
 {
     MarkupParse parse;
     WindowSink sink{parse, keep};
-    Parser<WindowSink>(page, sink).Run();
+    Parser<WindowSink> parser(page, sink);
+    // What starts after keep cannot touch it.
+    parser.StopAt(keep.end());
+    parser.Run();
     return parse;
+}
+
+PieceParse ParseMarkupPiece(QStringView piece, MarkupSpan keep, bool pieceEndsPage)
+{
+    PieceParse result;
+    WindowSink sink{result.parse, keep};
+    Parser<WindowSink> parser(piece, sink);
+    parser.StopAt(keep.end());
+    parser.NoteResumePoints(&result.resumePoints);
+    parser.Run();
+    result.cut = parser.ReadToEnd() && !pieceEndsPage;
+    return result;
 }
 
 QList<MarkupProblem> CheckMarkup(QStringView page)
@@ -659,6 +696,13 @@ QList<MarkupProblem> CheckMarkup(QStringView page)
     ProblemSink sink{problems};
     Parser<ProblemSink>(page, sink).Run();
     return problems;
+}
+
+PageLines::PageLines(std::vector<qsizetype> lineStarts, qsizetype size)
+    : m_size(size), m_lineStarts(std::move(lineStarts))
+{
+    if (m_lineStarts.empty())
+        m_lineStarts.push_back(0);
 }
 
 PageLines::PageLines(QStringView page) : m_size(page.size())

@@ -107,6 +107,28 @@ MarkupParse ParseMarkup(QStringView page);
 // part of a huge page costs no more memory than the part.
 MarkupParse ParseMarkup(QStringView page, MarkupSpan keep);
 
+// A resume point is a "^" where a parse from the top began a construct
+// having read nothing at or after it: a parse started there reads the same
+// from there on, as long as the text before it is the same. A parse notes
+// at most one every ResumeSpacing characters.
+inline constexpr qsizetype ResumeSpacing = 4096;
+
+struct PieceParse
+{
+    MarkupParse parse;                   // what touches keep, positions in the piece
+    std::vector<qsizetype> resumePoints; // in the piece, ascending
+    // A construct may read on past the piece's end (too few "^" after it)
+    // and the page goes on: the parse of a longer piece may differ.
+    bool cut = false;
+};
+
+// Parses piece, a page's text from its top or from a resume point on,
+// keeping what touches keep and reading no construct that starts after it;
+// pieceEndsPage says the page ends where the piece does. A huge page's part
+// is parsed so from a resume point a little before it, through a piece a
+// little past it, without reading the page around.
+PieceParse ParseMarkupPiece(QStringView piece, MarkupSpan keep, bool pieceEndsPage);
+
 // The problems alone, as ParseMarkup finds them, without keeping elements:
 // what an editor runs after every edit.
 QList<MarkupProblem> CheckMarkup(QStringView page);
@@ -136,7 +158,11 @@ class PageLines
 public:
     PageLines() : PageLines(QStringView()) {}
     explicit PageLines(QStringView page);
+    // From where each line starts (ascending, the first 0) in a page of size
+    // characters, for a page not held in one piece.
+    PageLines(std::vector<qsizetype> lineStarts, qsizetype size);
 
+    qsizetype Size() const { return m_size; }
     int LineCount() const { return int(m_lineStarts.size()); }
     qsizetype LineStart(int line) const { return m_lineStarts[size_t(line)]; }
     qsizetype LineLength(int line) const; // without its "\n"

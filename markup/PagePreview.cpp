@@ -372,40 +372,66 @@ QString FileAddress(const QString &siteAddress, QStringView id)
 
 PreviewPage RenderPreview(QStringView page, const PreviewSettings &settings)
 {
-    const PageLines lines(page);
+    return RenderPreview(PageLines(page), [page](qsizetype from, qsizetype to) {
+        return page.sliced(from, to - from);
+    }, settings);
+}
+
+PreviewPage RenderPreview(const PageLines &lines, const PageReader &read, const PreviewSettings &settings)
+{
+    const qsizetype size = lines.Size();
     PreviewPage result;
     result.lastLine = lines.LineCount() - 1;
-
-    qsizetype from = 0;
-    qsizetype to = page.size();
-    MarkupParse parse;
-    if (page.size() > settings.wholePageLimit) {
-        // Whole lines around the caret: the part starts where a line starts.
-        const qsizetype half = std::max<qsizetype>(settings.partLength / 2, 1);
-        const qsizetype center = std::max<qsizetype>(settings.caret, 0);
-        const qsizetype wantedFrom = std::max<qsizetype>(0, std::min(center - half, page.size() - 2 * half));
-        result.firstLine = lines.PointAt(wantedFrom).line;
-        from = lines.LineStart(result.firstLine);
-        result.lastLine = lines.PointAt(std::min(page.size(), from + 2 * half)).line;
-        to = lines.LineStart(result.lastLine) + lines.LineLength(result.lastLine);
-        result.partial = true;
-        parse = ParseMarkup(page, {from, to - from});
-    } else {
-        parse = ParseMarkup(page);
+    if (size <= settings.wholePageLimit) {
+        const QStringView page = read(0, size);
+        const MarkupParse parse = ParseMarkup(page);
+        Renderer renderer(page, parse, settings.siteAddress, settings.caret);
+        renderer.Render(0, size);
+        result.html = PageHead() + renderer.Out() + PageTail();
+        return result;
     }
 
-    Renderer renderer(page, parse, settings.siteAddress, settings.caret);
-    QString &body = renderer.Out();
-    if (result.partial) {
-        body += QStringLiteral("<p class=\"lm-note\">Страница слишком велика для быстрого показа целиком (%1 "
-                               "символов): показаны строки %2–%3 из %4 около курсора.</p>\n")
-                    .arg(page.size())
-                    .arg(result.firstLine + 1)
-                    .arg(result.lastLine + 1)
-                    .arg(lines.LineCount());
+    // Whole lines around the caret: the part starts where a line starts.
+    const qsizetype half = std::max<qsizetype>(settings.partLength / 2, 1);
+    const qsizetype center = std::max<qsizetype>(settings.caret, 0);
+    const qsizetype wantedFrom = std::max<qsizetype>(0, std::min(center - half, size - 2 * half));
+    result.partial = true;
+    result.firstLine = lines.PointAt(wantedFrom).line;
+    const qsizetype from = lines.LineStart(result.firstLine);
+    result.lastLine = lines.PointAt(std::min(size, from + 2 * half)).line;
+    const qsizetype to = lines.LineStart(result.lastLine) + lines.LineLength(result.lastLine);
+
+    // The parse goes from the last resume point before the part and before
+    // the first change since they were found, not from the top.
+    const std::vector<qsizetype> &points = settings.resumePoints;
+    const auto usable = std::upper_bound(points.begin(), points.end(), std::min(from, settings.unchangedBefore));
+    const qsizetype start = usable == points.begin() ? 0 : *(usable - 1);
+    result.resumePoints.assign(points.begin(), usable);
+    // A piece a little past the part holds the "^" that close what opens
+    // in it; when it does not, a longer one.
+    PieceParse parse;
+    QStringView piece;
+    for (qsizetype reach = PieceReach;; reach *= 4) {
+        const qsizetype end = std::min(size, to + reach);
+        piece = read(start, end);
+        parse = ParseMarkupPiece(piece, {from - start, to - from}, end == size);
+        if (!parse.cut)
+            break;
     }
-    renderer.Render(from, to);
-    result.html = PageHead() + body + PageTail();
+    for (const qsizetype point : parse.resumePoints) {
+        if (result.resumePoints.empty() || start + point > result.resumePoints.back())
+            result.resumePoints.push_back(start + point);
+    }
+
+    Renderer renderer(piece, parse.parse, settings.siteAddress, settings.caret < 0 ? -1 : settings.caret - start);
+    renderer.Out() += QStringLiteral("<p class=\"lm-note\">Страница слишком велика для быстрого показа целиком (%1 "
+                                     "символов): показаны строки %2–%3 из %4 около курсора.</p>\n")
+                          .arg(size)
+                          .arg(result.firstLine + 1)
+                          .arg(result.lastLine + 1)
+                          .arg(lines.LineCount());
+    renderer.Render(from - start, to - start);
+    result.html = PageHead() + renderer.Out() + PageTail();
     return result;
 }
 

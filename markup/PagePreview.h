@@ -22,8 +22,13 @@
 // frame, with the problems in its tool tip; so does a stray "^".
 #pragma once
 
+#include "markup/PageMarkup.h"
+
 #include <QString>
 #include <QStringView>
+
+#include <functional>
+#include <vector>
 
 // The id of the empty anchor put where the caret stands, for the preview
 // pane to scroll to ("#lm-caret").
@@ -38,6 +43,11 @@ struct PreviewSettings
     // lines around the caret, partLength characters or a little more.
     qsizetype wholePageLimit = 1000000;
     qsizetype partLength = 100000;
+    // The resume points of an earlier preview of the page
+    // (PreviewPage::resumePoints) and how far from the top its text is the
+    // same since: a part is parsed from the last of them before both.
+    std::vector<qsizetype> resumePoints;
+    qsizetype unchangedBefore = 0;
 };
 
 struct PreviewPage
@@ -46,11 +56,24 @@ struct PreviewPage
     bool partial = false; // only lines firstLine..lastLine (from 0) are shown
     int firstLine = 0;
     int lastLine = 0;
+    // Where a later preview of a part may start its parse (see
+    // ParseMarkupPiece), ascending; only for a part.
+    std::vector<qsizetype> resumePoints;
 };
+
+// How far past a part a piece of a huge page is read at first: the "^" that
+// close the constructs in the part are most often within it.
+inline constexpr qsizetype PieceReach = 4096;
+
+// The page's characters from..to, valid until the next read.
+using PageReader = std::function<QStringView(qsizetype from, qsizetype to)>;
 
 // The preview of a page ("\n"-separated text). Empty text gives a page with
 // an empty body.
 PreviewPage RenderPreview(QStringView page, const PreviewSettings &settings);
+// The same for a page not held in one piece: its line map and a reader of
+// its text. A part of a huge page reads only a piece around the part.
+PreviewPage RenderPreview(const PageLines &lines, const PageReader &read, const PreviewSettings &settings);
 
 // The whole page's preview, however long: what --render writes.
 QString PreviewHtml(QStringView page, const QString &siteAddress);

@@ -12,17 +12,19 @@
 #include <QWebEngineView>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <limits>
+
 namespace {
 
 // The whole page when it fits the view's content limit, else the part
 // around the caret.
-PreviewPage RenderFitting(const QString &text, PreviewSettings settings)
+PreviewPage RenderFitting(const PageLines &lines, const PageReader &read, PreviewSettings settings)
 {
-    PreviewPage page = RenderPreview(text, settings);
+    PreviewPage page = RenderPreview(lines, read, settings);
     if (!page.partial && page.html.size() * 3 > TPagePreviewPane::ContentLimit &&
         page.html.toUtf8().size() > TPagePreviewPane::ContentLimit) {
         settings.wholePageLimit = 0;
-        page = RenderPreview(text, settings);
+        page = RenderPreview(lines, read, settings);
     }
     return page;
 }
@@ -61,7 +63,13 @@ TPagePreviewPane::TPagePreviewPane(TMemo *memo, const QString &siteAddress, QWid
     m_timer.setInterval(DelayMs);
     connect(&m_timer, &QTimer::timeout, this, &TPagePreviewPane::Render);
     connect(&m_watcher, &QFutureWatcherBase::finished, this, &TPagePreviewPane::Rendered);
-    connect(memo->document(), &QTextDocument::contentsChange, this, &TPagePreviewPane::Schedule);
+    connect(memo->document(), &QTextDocument::contentsChange, this, [this](int position, int, int) {
+        // The text before the first change is what the resume points were
+        // found in.
+        m_unchangedBefore = std::min<qsizetype>(m_unchangedBefore, position);
+        m_unchangedSinceTaken = std::min<qsizetype>(m_unchangedSinceTaken, position);
+        Schedule();
+    });
 }
 
 TPagePreviewPane::~TPagePreviewPane()
@@ -134,26 +142,33 @@ void TPagePreviewPane::Render()
         settings.siteAddress = m_siteAddress;
         settings.caret = m_memo->textCursor().position();
         settings.partLength = PartLength;
+        settings.resumePoints = m_resumePoints;
+        settings.unchangedBefore = m_unchangedBefore;
+        m_unchangedSinceTaken = std::numeric_limits<qsizetype>::max();
         m_renderedRevision = snapshot.Revision();
         // One preview is made at a time: the page's text goes into the
         // same memory each time.
         m_watcher.setFuture(QtConcurrent::run(BackgroundPool(), [snapshot, settings, text = m_text] {
             LowerThreadPriority();
-            snapshot.Text(*text);
-            return RenderFitting(*text, settings);
+            const PageLines lines = snapshot.Lines();
+            return RenderFitting(lines, [&](qsizetype from, qsizetype to) {
+                return snapshot.Read(lines, from, to, *text);
+            }, settings);
         }));
     });
 }
 
 void TPagePreviewPane::Rendered()
 {
+    PreviewPage page = m_watcher.result();
+    m_resumePoints = page.resumePoints;
+    m_unchangedBefore = m_unchangedSinceTaken;
     if (m_again) {
         Render();
         return;
     }
     if (!m_view)
         return;
-    PreviewPage page = m_watcher.result();
     m_revision = m_renderedRevision;
     // The same page again (an edit and its undo, a change the preview does
     // not show): the view keeps what it shows instead of loading it anew.

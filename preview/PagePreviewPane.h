@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QWebEngineView;
 class TMemo;
@@ -70,9 +71,15 @@ private:
     QFutureWatcher<PreviewPage> m_watcher;
     bool m_dirty = true;  // the memo changed since the last preview was made
     bool m_again = false; // ... while one was being made
-    // The page joined, on the worker.
+    // The page or its part read, on the worker.
     std::shared_ptr<QString> m_text = std::make_shared<QString>();
     PreviewPage m_page;
+    // Where the next preview's parse may start, found in the text as it was
+    // before m_unchangedBefore (see ParseMarkupPiece); m_unchangedSinceTaken
+    // is the same for the text of the preview being made.
+    std::vector<qsizetype> m_resumePoints;
+    qsizetype m_unchangedBefore = 0;
+    qsizetype m_unchangedSinceTaken = 0;
     int m_revision = -1;
     int m_renderedRevision = -1;  // of the preview being made
     bool m_loaded = false;        // m_page is what the view shows

@@ -4,6 +4,7 @@
 #include "app/LMEditor.h"
 #include "app/SettingsFile.h"
 #include "editor/Memo.h"
+#include "editor/PageText.h"
 #include "platform/ProductFolders.h"
 #include "preview/PagePreviewPane.h"
 #include "preview/WebEngineStart.h"
@@ -115,6 +116,7 @@ private slots:
     void showsThePageAndFollowsTyping();
     void keepsScrollAndGoesToTheEdit();
     void samePageNotLoadedAgain();
+    void hugePagePartFollowsEdits();
     void typingMakesOnePreview_data();
     void typingMakesOnePreview();
     void rendererStepsBack();
@@ -215,6 +217,50 @@ void TestPreviewPane::samePageNotLoadedAgain()
     QVERIFY(updated.wait(10000));
     QCOMPARE(started.size(), 1);
     QTRY_VERIFY(PlainText(view).contains(QStringLiteral("мирy")));
+}
+
+// A page too long to show whole shows the part around the caret; after an
+// edit far above it (every position below moves) and one in it, the part is
+// what a preview from scratch shows.
+void TestPreviewPane::hugePagePartFollowsEdits()
+{
+    Window w;
+    QString text;
+    for (int i = 0; i < 30000; ++i)
+        text += QStringLiteral("строка%1 ^br^^url^http://a/%1^ссылка^\n").arg(i, 5, 10, QLatin1Char('0'));
+    QVERIFY(text.size() > PreviewSettings().wholePageLimit);
+    QTextDocument *document = w.form.Memo1->document();
+    w.form.Memo1->setPlainText(text);
+    QTextCursor caret(document->findBlockByNumber(15000));
+    w.form.Memo1->setTextCursor(caret);
+    QVERIFY(w.ShowPreview());
+    TPagePreviewPane *pane = w.form.PreviewPane1;
+    QVERIFY(pane->Page().partial);
+
+    // The same part, and the same places to start the next one's parse.
+    const auto isPreviewFromScratch = [&] {
+        PreviewSettings settings;
+        settings.siteAddress = QStringLiteral("http://lumeridge.example");
+        settings.caret = w.form.Memo1->textCursor().position();
+        settings.partLength = TPagePreviewPane::PartLength;
+        const PreviewPage scratch = RenderPreview(TPageText::Of(document)->TakeNow().Text(), settings);
+        return pane->Page().html == scratch.html && pane->Page().resumePoints == scratch.resumePoints;
+    };
+    QSignalSpy updated(pane, &TPagePreviewPane::Updated);
+    const auto edited = [&] {
+        while (pane->Revision() != document->revision())
+            if (!updated.wait(20000))
+                return false;
+        return true;
+    };
+    QTextCursor above(document->findBlockByNumber(300));
+    above.insertText(QStringLiteral("^url^http://c^"));
+    QVERIFY(edited());
+    QVERIFY(isPreviewFromScratch());
+
+    QTest::keyClicks(w.form.Memo1, QStringLiteral("^hr^"));
+    QVERIFY(edited());
+    QVERIFY(isPreviewFromScratch());
 }
 
 void TestPreviewPane::typingMakesOnePreview_data()

@@ -115,6 +115,30 @@ void TestPageText::snapshotIsThePageAfterEdits_data()
     });
 }
 
+namespace {
+
+// A snapshot's line map and its parts read without a join are the page's.
+void VerifyPartsRead(const TPageSnapshot &snapshot, const QString &page)
+{
+    const PageLines lines = snapshot.Lines();
+    const PageLines expected(page);
+    QCOMPARE(lines.Size(), page.size());
+    QCOMPARE(lines.LineCount(), expected.LineCount());
+    for (int line = 0; line < expected.LineCount(); line += std::max(1, expected.LineCount() / 97))
+        QCOMPARE(lines.LineStart(line), expected.LineStart(line));
+    const qsizetype size = page.size();
+    const qsizetype middle = expected.LineStart(expected.LineCount() / 2);
+    const qsizetype lineEnd = page.indexOf(u'\n');
+    const std::pair<qsizetype, qsizetype> ranges[] = {
+        {0, size}, {0, 0}, {size, size}, {0, std::min<qsizetype>(size, 7)}, {middle, std::min(size, middle + 5000)},
+        {size / 3, size / 3 + (size - size / 3) / 2}, {std::max<qsizetype>(lineEnd, 0), size}, {size / 2, size}};
+    QString buffer;
+    for (const auto &[from, to] : ranges)
+        QCOMPARE(snapshot.Read(lines, from, to, buffer).toString(), page.sliced(from, to - from));
+}
+
+} // namespace
+
 void TestPageText::snapshotIsThePageAfterEdits()
 {
     QFETCH(QString, text);
@@ -130,6 +154,7 @@ void TestPageText::snapshotIsThePageAfterEdits()
     QCOMPARE(snapshot.Text(), Saved(document));
     QCOMPARE(snapshot.LineCount(), document.blockCount());
     QCOMPARE(snapshot.Revision(), document.revision());
+    VerifyPartsRead(snapshot, Saved(document));
 }
 
 void TestPageText::editReadsOnlyItsLines()
@@ -273,6 +298,7 @@ void TestPageText::loadedPageIsAdopted()
     const TPageSnapshot first = copy->TakeNow();
     QCOMPARE(first.Text(), Saved(document));
     QCOMPARE(first.LineCount(), document.blockCount());
+    VerifyPartsRead(first, Saved(document));
     if (adopted) {
         QCOMPARE(copy->LinesRead(), before);
         QCOMPARE(first.Text().constData(), text.constData());

@@ -9,6 +9,7 @@
 #include "markup/PagePreview.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -62,6 +63,41 @@ QStringList Described(const PageCheck &check)
 
 const QString Stray = QStringLiteral("Знак «^» не открывает ни одной конструкции");
 
+// A long page of constructs, whole and broken, some across lines, between
+// runs of plain text: resume points fall all through it.
+QString MixedPage(quint32 seed)
+{
+    static const QStringList pieces = {
+        u"^br^"_qs, u"^HR^"_qs, u"^url^http://a.b^Дом^"_qs, u"^url^/n^jpgo12:300^Кот^"_qs, u"^u:Вася^"_qs,
+        u"^r12^"_qs, u"^f3x^"_qs, u"^jpg12^Кот^"_qs, u"^gifo7^"_qs, u"^run:scroll:FF0000:left:100:00FF00^Бег^"_qs,
+        u"^run:slide:FFFFF:up:1x:000000^x^"_qs, u"^"_qs, u"^url^http://a"_qs, u"^ur"_qs, u"l^http://x^t^"_qs,
+        u"^jpg^"_qs, u"^br:^"_qs, u"\n"_qs, u"слово\n"_qs, u" текст "_qs, u"^url^^"_qs, u"^pcx1^a^"_qs};
+    QRandomGenerator random(seed);
+    QString page;
+    for (int run = 0; run < 12; ++run) {
+        for (int i = 0; i < 150; ++i)
+            page += pieces[random.bounded(int(pieces.size()))];
+        page += QString(int(random.bounded(2000, 6000)), u'ж');
+    }
+    return page;
+}
+
+// An element or a problem with its place in the page and its fields' text.
+QStringList Described(QStringView text, const MarkupParse &parse, qsizetype offset)
+{
+    QStringList described;
+    for (const MarkupElement &e : parse.elements)
+        described.append(QStringLiteral("%1 %2+%3 %4 %5")
+                             .arg(int(e.kind))
+                             .arg(e.span.start + offset)
+                             .arg(e.span.length)
+                             .arg(e.broken)
+                             .arg(Fields(text, e).join(u'|')));
+    for (const MarkupProblem &p : parse.problems)
+        described.append(QStringLiteral("problem %1+%2 %3").arg(p.span.start + offset).arg(p.span.length).arg(p.message));
+    return described;
+}
+
 } // namespace
 
 class TestPageMarkup : public QObject
@@ -85,6 +121,8 @@ private slots:
     void checkFiles();
     void renderFile();
     void parseKeepsOnlyThePart();
+    void parseFromResumePoints_data();
+    void parseFromResumePoints();
 };
 
 void TestPageMarkup::roundTrip_data()
@@ -506,6 +544,60 @@ void TestPageMarkup::parseKeepsOnlyThePart()
     QCOMPARE(part.elements[1].kind, MarkupElementKind::RubricLink);
     QCOMPARE(part.problems.size(), 1);
     QCOMPARE(part.problems[0].kind, MarkupProblemKind::NotDigits);
+}
+
+void TestPageMarkup::parseFromResumePoints_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 seed : {1u, 2u, 3u, 4u})
+        QTest::addRow("mixed page %u", seed) << seed;
+}
+
+// A part parsed from a resume point before it, through a piece of the page
+// that is not cut, is what a parse of the whole page keeps of it, also after
+// the page changed anywhere after that point.
+void TestPageMarkup::parseFromResumePoints()
+{
+    QFETCH(quint32, seed);
+    const QString page = MixedPage(seed);
+    const PieceParse whole = ParseMarkupPiece(page, {0, page.size()}, true);
+    QVERIFY(!whole.cut);
+    QCOMPARE(Described(page, whole.parse, 0), Described(page, ParseMarkup(page), 0));
+    const std::vector<qsizetype> &points = whole.resumePoints;
+    QVERIFY(points.size() > 8);
+    QVERIFY(std::adjacent_find(points.begin(), points.end(), [](qsizetype a, qsizetype b) {
+                return b - a < ResumeSpacing;
+            }) == points.end());
+
+    const QStringList edits = {u"^"_qs, u"^url^a^jpg1^"_qs, u"^br^"_qs, u"x"_qs, u"^run:"_qs, u"\n"_qs};
+    QRandomGenerator random(seed);
+    int cuts = 0;
+    for (int round = 0; round < 24; ++round) {
+        // Typed just after a point, or anywhere before the part.
+        const qsizetype after = round % 2 ? points[random.bounded(int(points.size()))] : random.bounded(page.size() / 2);
+        const qsizetype at = std::min(page.size(), after + random.bounded(0, 3));
+        QString edited = page;
+        edited.insert(at, edits[random.bounded(int(edits.size()))]);
+        const MarkupSpan keep{random.bounded(at, edited.size() - 1), random.bounded(1, 3000)};
+        const QStringList expected = Described(edited, ParseMarkup(edited, keep), 0);
+        for (const qsizetype point : points) {
+            if (point > at)
+                break;
+            const MarkupSpan shifted{keep.start - point, keep.length};
+            const QStringView rest = QStringView(edited).sliced(point);
+            QCOMPARE(Described(rest, ParseMarkupPiece(rest, shifted, true).parse, point), expected);
+            for (const qsizetype reach : {0, 5, 40, 300}) {
+                const qsizetype end = std::min(edited.size(), keep.end() + reach);
+                const QStringView piece = QStringView(edited).sliced(point, end - point);
+                const PieceParse parse = ParseMarkupPiece(piece, shifted, end == edited.size());
+                if (parse.cut)
+                    ++cuts;
+                else
+                    QCOMPARE(Described(piece, parse.parse, point), expected);
+            }
+        }
+    }
+    QVERIFY(cuts > 0);
 }
 
 QTEST_GUILESS_MAIN(TestPageMarkup)

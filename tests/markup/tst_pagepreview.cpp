@@ -37,6 +37,8 @@ private slots:
     void caretAnchor_data();
     void caretAnchor();
     void hugePageShowsPartAroundCaret();
+    void partFollowsEditsFromResumePoints_data();
+    void partFollowsEditsFromResumePoints();
 };
 
 void TestPagePreview::goldenPage_data()
@@ -182,6 +184,61 @@ void TestPagePreview::hugePageShowsPartAroundCaret()
 
     settings.wholePageLimit = page.size();
     QVERIFY(!RenderPreview(page, settings).partial);
+}
+
+void TestPagePreview::partFollowsEditsFromResumePoints_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("line"); // where it is typed; the caret is on line 1000
+    QTest::newRow("typed at the caret") << u"x"_qs << 1000;
+    QTest::newRow("line break typed at the caret") << u"\n"_qs << 1000;
+    QTest::newRow("construct typed at the caret") << u"^url^http://b^новая^"_qs << 1000;
+    QTest::newRow("link opened far above the part") << u"^url^http://c^"_qs << 300;
+    QTest::newRow("stray caret just above the part") << u"^"_qs << 990;
+    QTest::newRow("typed below the part") << u"^br^"_qs << 1500;
+    QTest::newRow("typed at the top") << u"^r"_qs << 0;
+}
+
+// A part of a huge page, previewed again after an edit from the resume points
+// of the preview before, is the part a preview from scratch shows, and only
+// a piece of the page is read for it.
+void TestPagePreview::partFollowsEditsFromResumePoints()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, line);
+    QString page;
+    for (int i = 0; i < 2000; ++i)
+        page += QStringLiteral("строка%1 ^br^^url^http://a/%1^ссылка^ ^jpg%1^Кот^ ^run:scroll:FF0000:left:%1:00FF00^бег\n")
+                    .arg(i, 4, 10, QLatin1Char('0'));
+    PreviewSettings settings;
+    settings.wholePageLimit = 1000;
+    settings.partLength = 3000;
+    settings.caret = page.indexOf(QStringLiteral("строка1000"));
+    const PreviewPage before = RenderPreview(page, settings);
+    QVERIFY(before.partial);
+    QVERIFY(before.resumePoints.size() > 4);
+
+    const qsizetype at = PageLines(page).LineStart(line) + 3;
+    page.insert(at, edit);
+    if (at <= settings.caret)
+        settings.caret += edit.size();
+    const PreviewPage fresh = RenderPreview(page, settings);
+
+    settings.resumePoints = before.resumePoints;
+    settings.unchangedBefore = at;
+    qsizetype charactersRead = 0;
+    const PreviewPage again = RenderPreview(PageLines(page), [&](qsizetype from, qsizetype to) {
+        charactersRead += to - from;
+        return QStringView(page).sliced(from, to - from);
+    }, settings);
+    QCOMPARE(again.html, fresh.html);
+    QCOMPARE(again.firstLine, fresh.firstLine);
+    if (line >= 990)
+        QVERIFY2(charactersRead < page.size() / 10, qPrintable(QString::number(charactersRead)));
+    // Its resume points are the preview's from scratch, as far as it read.
+    QVERIFY(!again.resumePoints.empty());
+    QCOMPARE(again.resumePoints, std::vector<qsizetype>(fresh.resumePoints.begin(),
+                                                        fresh.resumePoints.begin() + again.resumePoints.size()));
 }
 
 QTEST_GUILESS_MAIN(TestPagePreview)
