@@ -61,6 +61,12 @@ TMarkupChecker::TMarkupChecker(TMemo *memo, QObject *parent) : QObject(parent), 
     connect(&m_watcher, &QFutureWatcherBase::finished, this, &TMarkupChecker::Finished);
     connect(TPageText::Of(memo->document()), &TPageText::LinesReplaced, this, &TMarkupChecker::LinesReplaced);
     connect(TPageText::Of(memo->document()), &TPageText::PageAdopted, this, &TMarkupChecker::PageAdopted);
+    connect(memo->document(), &QTextDocument::contentsChange, this, [this, document = memo->document()](int position, int, int added) {
+        const qsizetype size = document->characterCount() - 1;
+        m_unchanged.Edit(position, added, size);
+        if (m_watcher.isRunning())
+            m_unchangedSinceRunning.Edit(position, added, size);
+    });
 }
 
 TMarkupChecker::~TMarkupChecker()
@@ -84,6 +90,7 @@ void TMarkupChecker::SetEnabled(bool enabled)
         m_taking = false; // its snapshot, when it comes, is not used
         m_check.reset();
         m_edited = {};
+        m_unchanged = {};
         m_memo->RemoveMarker(this);
     }
 }
@@ -139,10 +146,22 @@ void TMarkupChecker::SnapshotTaken(const TPageSnapshot &snapshot)
     m_taking = false;
     m_restart = false;
     m_editedSinceRunning = {};
-    m_watcher.setFuture(QtConcurrent::run(BackgroundPool(), [snapshot, before = m_check, edited = m_edited] {
+    m_unchangedSinceRunning = {};
+    m_watcher.setFuture(QtConcurrent::run(BackgroundPool(), [snapshot, before = m_check, edited = m_edited,
+                                                             unchanged = m_unchanged] {
         LowerThreadPriority();
         Result result;
-        auto check = std::make_shared<const PageCheck>(snapshot.Text());
+        std::shared_ptr<const PageCheck> check;
+        if (before) {
+            const PageLines lines = snapshot.Lines();
+            QString buffer;
+            check = std::make_shared<const PageCheck>(*before, unchanged.prefix, unchanged.suffix, lines,
+                                                      [&](qsizetype from, qsizetype to) {
+                                                          return snapshot.Read(lines, from, to, buffer);
+                                                      });
+        } else {
+            check = std::make_shared<const PageCheck>(snapshot.Text());
+        }
         result.changedLines = ChangedLines(before.get(), *check, edited);
         result.check = std::move(check);
         result.comparedTo = before;
@@ -160,20 +179,22 @@ void TMarkupChecker::Finished()
         // this one is shown only when there is none to show yet, so that a
         // page typed on without pause still gets its underlines.
         if (!m_check)
-            Show(std::move(result), m_editedSinceRunning);
+            Show(std::move(result), m_editedSinceRunning, m_unchangedSinceRunning);
         if (!m_timer.isActive())
             Start();
         return;
     }
-    Show(std::move(result), {});
+    Show(std::move(result), {}, {});
 }
 
 std::vector<int> TMarkupChecker::ChangedLines(const PageCheck *before, const PageCheck &now, TEditedLines edited)
 {
     std::vector<int> changed;
     const QList<LineProblem> none;
-    const int lines = now.Lines().LineCount();
-    for (int line = 0; line < lines; ++line) {
+    const PageLines &map = now.Lines();
+    const int firstLine = before ? map.PointAt(now.Reread().start).line : 0;
+    const int lines = before ? map.PointAt(now.Reread().end()).line + 1 : map.LineCount();
+    for (int line = firstLine; line < lines; ++line) {
         if (edited.Contains(line))
             continue;
         const QList<LineProblem> found = now.ProblemsOnLine(line);
@@ -186,7 +207,7 @@ std::vector<int> TMarkupChecker::ChangedLines(const PageCheck *before, const Pag
 
 // Only lines whose marks change are coloured again: the lines edited since
 // the shown result, and those where the new result differs from it.
-void TMarkupChecker::Show(Result result, TEditedLines editedSince)
+void TMarkupChecker::Show(Result result, TEditedLines editedSince, TUnchangedText unchangedSince)
 {
     const QTextDocument *document = m_memo->document();
     const int lineCount = document->blockCount();
@@ -214,6 +235,7 @@ void TMarkupChecker::Show(Result result, TEditedLines editedSince)
     BackgroundPool()->start([old = std::exchange(m_check, std::move(result.check)),
                              compared = std::move(result.comparedTo)] { LowerThreadPriority(); });
     m_edited = editedSince;
+    m_unchanged = unchangedSince;
     std::sort(remark.begin(), remark.end());
     for (const auto &[first, last] : remark)
         m_memo->RemarkBlocks(first, last);

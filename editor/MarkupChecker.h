@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,22 @@ struct TEditedLines
     int Now(int line) const;
     // Lines first.. (removed of them) are now added lines.
     void Replace(int line, int removed, int added);
+};
+
+// How much of the page is the same since some moment: its first prefix and
+// its last suffix characters (each the whole page when nothing changed).
+struct TUnchangedText
+{
+    qsizetype prefix = std::numeric_limits<qsizetype>::max();
+    qsizetype suffix = std::numeric_limits<qsizetype>::max();
+
+    // An edit at position that left added characters there, in a page now
+    // size characters long.
+    void Edit(qsizetype position, qsizetype added, qsizetype size)
+    {
+        prefix = std::min(prefix, position);
+        suffix = std::max<qsizetype>(0, std::min(suffix, size - (position + added)));
+    }
 };
 
 class TMarkupChecker : public QObject, public TMemoMarker
@@ -81,6 +98,8 @@ public:
     // Lines of now (a check of the page as it is now) whose marks differ from
     // those of before (of the page before edited; null: no marks), lines in
     // the edited range left out.
+    // A check carried over from before reread only part of the page: the
+    // lines outside that part hold before's marks, moved.
     static std::vector<int> ChangedLines(const PageCheck *before, const PageCheck &now, TEditedLines edited);
 
 signals:
@@ -93,7 +112,7 @@ private:
     void Start();
     void SnapshotTaken(const TPageSnapshot &snapshot);
     void Finished();
-    void Show(Result result, TEditedLines editedSince);
+    void Show(Result result, TEditedLines editedSince, TUnchangedText unchangedSince);
 
     QPointer<TMemo> m_memo; // may go first
     bool m_enabled = false;
@@ -107,4 +126,8 @@ private:
     TEditedLines m_edited;
     // Edits since the running check's snapshot.
     TEditedLines m_editedSinceRunning;
+    // The same in characters: a check is carried over from the shown one,
+    // reading the page only around what changed.
+    TUnchangedText m_unchanged;
+    TUnchangedText m_unchangedSinceRunning;
 };

@@ -198,6 +198,10 @@ public:
     void NoteResumePoints(std::vector<qsizetype> *points) { m_resumePoints = points; }
     // True when a construct read on to the text's end for want of "^".
     bool ReadToEnd() const { return m_readToEnd; }
+    // Stops at the first of points (ascending) where a construct begins
+    // with nothing read reaching it; MetAt() says where, -1 when none.
+    void MeetAt(const std::vector<qsizetype> *points) { m_meet = points; }
+    qsizetype MetAt() const { return m_metAt; }
 
     void Run()
     {
@@ -210,6 +214,14 @@ public:
             const qsizetype caret = CaretsFrom(pos);
             if (caret < 0 || caret >= m_stopAt)
                 break;
+            if (m_meet && readTo <= caret) {
+                while (m_nextMeet < m_meet->size() && (*m_meet)[m_nextMeet] < caret)
+                    ++m_nextMeet;
+                if (m_nextMeet < m_meet->size() && (*m_meet)[m_nextMeet] == caret) {
+                    m_metAt = caret;
+                    break;
+                }
+            }
             // Nothing read so far reached this "^": a parse started here
             // reads what this one reads from here on.
             if (m_resumePoints && readTo <= caret && caret - lastPoint >= ResumeSpacing) {
@@ -600,6 +612,9 @@ private:
     qsizetype m_stopAt = std::numeric_limits<qsizetype>::max();
     std::vector<qsizetype> *m_resumePoints = nullptr;
     bool m_readToEnd = false;
+    const std::vector<qsizetype> *m_meet = nullptr;
+    size_t m_nextMeet = 0;
+    qsizetype m_metAt = -1;
     qsizetype m_ahead[Lookahead] = {};
     int m_aheadCount = 0;
     bool m_exhausted = false;
@@ -753,7 +768,88 @@ QList<LineSpan> PageLines::SplitByLines(MarkupSpan span) const
     return pieces;
 }
 
-PageCheck::PageCheck(QStringView page) : m_lines(page), m_problems(CheckMarkup(page))
+PageCheck::PageCheck(QStringView page) : m_lines(page)
+{
+    ProblemSink sink{m_problems};
+    Parser<ProblemSink> parser(page, sink);
+    parser.NoteResumePoints(&m_resumePoints);
+    parser.Run();
+    m_reread = {0, page.size()};
+    NoteLongest();
+}
+
+PageCheck::PageCheck(const PageCheck &before, qsizetype unchangedPrefix, qsizetype unchangedSuffix, PageLines lines,
+                     const PageReader &read)
+    : m_lines(std::move(lines))
+{
+    const qsizetype size = m_lines.Size();
+    const qsizetype oldSize = before.m_lines.Size();
+    const qsizetype delta = size - oldSize;
+    const qsizetype prefix = std::clamp<qsizetype>(unchangedPrefix, 0, std::min(size, oldSize));
+    const qsizetype suffix = std::clamp<qsizetype>(unchangedSuffix, 0, std::min(size, oldSize) - prefix);
+    const std::vector<qsizetype> &oldPoints = before.m_resumePoints;
+    const auto kept = std::upper_bound(oldPoints.begin(), oldPoints.end(), prefix);
+    const qsizetype start = kept == oldPoints.begin() ? 0 : *(kept - 1);
+    const qsizetype changeEnd = size - suffix;
+    // The parse may meet before's at its resume points in the unchanged end:
+    // from there on both read the same text the same way.
+    std::vector<qsizetype> meet;
+    for (auto it = std::lower_bound(oldPoints.begin(), oldPoints.end(), oldSize - suffix); it != oldPoints.end(); ++it)
+        meet.push_back(*it + delta - start);
+
+    QList<MarkupProblem> reread;
+    std::vector<qsizetype> points;
+    qsizetype met = -1;
+    // A piece that ends before they meet may have cut a construct short:
+    // then a longer one.
+    for (qsizetype reach = changeEnd - start + 2 * ResumeSpacing;; reach *= 4) {
+        const qsizetype end = std::min(size, start + reach);
+        reread.clear();
+        points.clear();
+        ProblemSink sink{reread};
+        Parser<ProblemSink> parser(read(start, end), sink);
+        parser.NoteResumePoints(&points);
+        parser.MeetAt(&meet);
+        parser.Run();
+        met = parser.MetAt();
+        if (met >= 0 || end == size)
+            break;
+    }
+    const qsizetype metAt = met >= 0 ? start + met : size;
+
+    const auto startingFrom = [](const QList<MarkupProblem> &problems, qsizetype at) {
+        return std::lower_bound(problems.begin(), problems.end(), at,
+                                [](const MarkupProblem &p, qsizetype position) { return p.span.start < position; });
+    };
+    const auto beforeStart = startingFrom(before.m_problems, start);
+    m_problems.reserve(before.m_problems.size() + reread.size());
+    for (auto it = before.m_problems.begin(); it != beforeStart; ++it)
+        m_problems.append(*it);
+    for (MarkupProblem &p : reread) {
+        p.span.start += start;
+        m_problems.append(std::move(p));
+    }
+    m_resumePoints.assign(oldPoints.begin(), kept);
+    const auto addPoint = [this](qsizetype point) {
+        if (m_resumePoints.empty() || point > m_resumePoints.back())
+            m_resumePoints.push_back(point);
+    };
+    for (const qsizetype point : points)
+        addPoint(start + point);
+    if (met >= 0) {
+        for (auto it = startingFrom(before.m_problems, metAt - delta); it != before.m_problems.end(); ++it) {
+            MarkupProblem p = *it;
+            p.span.start += delta;
+            m_problems.append(std::move(p));
+        }
+        for (auto it = std::lower_bound(oldPoints.begin(), oldPoints.end(), metAt - delta); it != oldPoints.end(); ++it)
+            addPoint(*it + delta);
+    }
+    m_reread = {start, metAt - start};
+    NoteLongest();
+}
+
+void PageCheck::NoteLongest()
 {
     for (const MarkupProblem &p : m_problems)
         m_longestProblem = std::max(m_longestProblem, p.span.length);

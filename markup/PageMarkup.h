@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <vector>
 
 // A range of a page's text: start and length in characters, line ends
@@ -133,6 +134,10 @@ PieceParse ParseMarkupPiece(QStringView piece, MarkupSpan keep, bool pieceEndsPa
 // what an editor runs after every edit.
 QList<MarkupProblem> CheckMarkup(QStringView page);
 
+// The page's characters from..to, valid until the next read: for a page
+// not held in one piece.
+using PageReader = std::function<QStringView(qsizetype from, qsizetype to)>;
+
 // A line and a column, both from 0. Columns count characters of the line.
 struct TextPoint
 {
@@ -199,9 +204,21 @@ class PageCheck
 public:
     PageCheck() = default;
     explicit PageCheck(QStringView page);
+    // The check of a page that is before's page changed only between its
+    // first unchangedPrefix and its last unchangedSuffix characters (lines:
+    // the page's line map; read: its text). It reads the page only from
+    // before's last resume point ahead of the change to where its parse meets
+    // before's again, and takes the rest from before, moved.
+    PageCheck(const PageCheck &before, qsizetype unchangedPrefix, qsizetype unchangedSuffix, PageLines lines,
+              const PageReader &read);
 
     const PageLines &Lines() const { return m_lines; }
     const QList<MarkupProblem> &Problems() const { return m_problems; }
+    // Where a later check may start its parse (see ParseMarkupPiece).
+    const std::vector<qsizetype> &ResumePoints() const { return m_resumePoints; }
+    // What the check read of the page: outside it, the problems are
+    // before's, moved with the text.
+    MarkupSpan Reread() const { return m_reread; }
 
     // The problems that touch the line, each cut to it, in page order; a line
     // past the last gives nothing.
@@ -212,9 +229,13 @@ public:
     qsizetype NextProblem(qsizetype from) const;
 
 private:
+    void NoteLongest();
+
     PageLines m_lines;
     QList<MarkupProblem> m_problems;
     qsizetype m_longestProblem = 0;
+    std::vector<qsizetype> m_resumePoints;
+    MarkupSpan m_reread;
 };
 
 // Where a reader of the page sees words: ordinary text, link texts, picture

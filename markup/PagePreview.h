@@ -27,7 +27,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <functional>
 #include <vector>
 
 // The id of the empty anchor put where the caret stands, for the preview
@@ -65,8 +64,6 @@ struct PreviewPage
 // close the constructs in the part are most often within it.
 inline constexpr qsizetype PieceReach = 4096;
 
-// The page's characters from..to, valid until the next read.
-using PageReader = std::function<QStringView(qsizetype from, qsizetype to)>;
 
 // The preview of a page ("\n"-separated text). Empty text gives a page with
 // an empty body.

@@ -122,6 +122,7 @@ private slots:
     void changedLinesBetweenChecks_data();
     void changedLinesBetweenChecks();
     void recheckRemarksOnlyChangedLines();
+    void recheckReadsAroundTheEdit();
     void pauseGrowsWithPage_data();
     void pauseGrowsWithPage();
     void openedHugePageNotWaitedFor();
@@ -330,6 +331,24 @@ void TestMarkupCheck::recheckRemarksOnlyChangedLines()
     QCOMPARE(Underlined(memo, 100), QStringList{"4+3"});
     showLine(181);
     QCOMPARE(Underlined(memo, 181), QStringList{"4+3"});
+}
+
+// After an edit the check reads the page only around it, and still finds
+// what a check of the whole page finds (WaitForCheck compares).
+void TestMarkupCheck::recheckReadsAroundTheEdit()
+{
+    Window w;
+    QString text;
+    for (int i = 0; i < 4000; ++i)
+        text += i == 3000 ? QStringLiteral("^jpg1x^Кот^\n") : QStringLiteral("строка %1 ^br^ ^url^http://a/%1^ссылка^\n").arg(i);
+    w.Check(text);
+    const qsizetype size = w.form.Memo1->document()->characterCount() - 1;
+    QTextCursor cursor(w.form.Memo1->document()->findBlockByNumber(2000));
+    cursor.insertText(QStringLiteral("^r1x^ ^url^"));
+    w.WaitForCheck();
+    const std::shared_ptr<const PageCheck> check = w.form.MarkupChecker1->CurrentCheck();
+    QVERIFY2(check->Reread().length < size / 10, qPrintable(QString::number(check->Reread().length)));
+    QCOMPARE(check->Problems().size(), 2);
 }
 
 void TestMarkupCheck::pauseGrowsWithPage_data()

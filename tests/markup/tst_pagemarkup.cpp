@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <memory>
+
 Q_DECLARE_METATYPE(MarkupElementKind)
 
 namespace {
@@ -123,6 +125,8 @@ private slots:
     void parseKeepsOnlyThePart();
     void parseFromResumePoints_data();
     void parseFromResumePoints();
+    void checkCarriedOverEdits_data();
+    void checkCarriedOverEdits();
 };
 
 void TestPageMarkup::roundTrip_data()
@@ -598,6 +602,59 @@ void TestPageMarkup::parseFromResumePoints()
         }
     }
     QVERIFY(cuts > 0);
+}
+
+void TestPageMarkup::checkCarriedOverEdits_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("edits"); // between two checks
+    for (const quint32 seed : {11u, 12u, 13u})
+        for (const int edits : {1, 3})
+            QTest::addRow("mixed page %u, %d edits", seed, edits) << seed << edits;
+}
+
+// A check carried over from the one before, the page edited in between,
+// finds exactly what a check of the whole page finds, reading only around
+// the edits; and a later parse may start at any of its resume points.
+void TestPageMarkup::checkCarriedOverEdits()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, edits);
+    QString page = MixedPage(seed);
+    auto before = std::make_shared<PageCheck>(page);
+    const QStringList typed = {u"^"_qs, u"^url^a^jpg1^"_qs, u"^br^"_qs, u"x"_qs, u"^run:"_qs, u"\n"_qs, QString()};
+    QRandomGenerator random(seed);
+    for (int round = 0; round < 8; ++round) {
+        // What the checker notes of each edit: the text is the same before
+        // prefix and in its last suffix characters.
+        qsizetype prefix = page.size();
+        qsizetype suffix = page.size();
+        for (int i = 0; i < edits; ++i) {
+            const qsizetype at = random.bounded(page.size());
+            const qsizetype removed = std::min<qsizetype>(random.bounded(0, 4), page.size() - at);
+            const QString added = typed[random.bounded(int(typed.size()))];
+            page.replace(at, removed, added);
+            prefix = std::min(prefix, at);
+            suffix = std::min(suffix, page.size() - (at + added.size()));
+        }
+        const PageCheck whole(page);
+        auto carried = std::make_shared<PageCheck>(*before, prefix, suffix, PageLines(page),
+                                                   [&page](qsizetype from, qsizetype to) {
+                                                       return QStringView(page).sliced(from, to - from);
+                                                   });
+        QCOMPARE(Described(page, MarkupParse{{}, carried->Problems()}, 0),
+                 Described(page, MarkupParse{{}, whole.Problems()}, 0));
+        QCOMPARE(carried->Lines().LineCount(), whole.Lines().LineCount());
+        if (edits == 1)
+            QVERIFY2(carried->Reread().length < 4 * ResumeSpacing, qPrintable(QString::number(carried->Reread().length)));
+        for (const qsizetype point : carried->ResumePoints()) {
+            const QStringView rest = QStringView(page).sliced(point);
+            const MarkupSpan keep{0, rest.size()};
+            QCOMPARE(Described(rest, ParseMarkupPiece(rest, keep, true).parse, point),
+                     Described(page, ParseMarkup(page, {point, rest.size()}), 0));
+        }
+        before = carried;
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPageMarkup)
