@@ -60,6 +60,24 @@ int main(int argc, char **argv)
     settings.caret = page.size() / 2;
     const double partMs = FastestMs(Repeats, [&] { partLength = RenderPreview(page, settings).html.size(); });
 
+    // One character typed in the middle: the check carried over from the
+    // one before, and the part's preview parsed from the resume points of
+    // the one before (the line map is the snapshot's, made apart).
+    QString edited = page;
+    const qsizetype at = page.size() / 2;
+    edited.insert(at, u'x');
+    const PageCheck before(page);
+    const PageLines editedLines(edited);
+    const PageReader read = [&edited](qsizetype from, qsizetype to) { return QStringView(edited).sliced(from, to - from); };
+    qsizetype carriedProblems = 0;
+    const double carriedMs = FastestMs(Repeats, [&] {
+        carriedProblems = PageCheck(before, at, edited.size() - at - 1, editedLines, read).Problems().size();
+    });
+    PreviewSettings again = settings;
+    again.resumePoints = RenderPreview(page, settings).resumePoints;
+    again.unchangedBefore = at;
+    const double partAgainMs = FastestMs(Repeats, [&] { partLength = RenderPreview(editedLines, read, again).html.size(); });
+
     out << "lexer words classed: " << lexed << "; problems: " << problems << "; elements: " << elements
         << "; reader ranges: " << readerRanges << "; preview part: " << partLength << " characters of HTML\n";
     out << Qt::fixed << qSetRealNumberPrecision(2);
@@ -70,6 +88,8 @@ int main(int argc, char **argv)
     out << "full parse with elements (ParseMarkup):            " << parseMs << " ms\n";
     out << "reader-text ranges (ReaderTextRanges):             " << readerMs << " ms\n";
     out << "preview of the part around the caret:              " << partMs << " ms\n";
+    out << "check after a key, carried over (" << carriedProblems << " problems): " << carriedMs << " ms\n";
+    out << "preview part after a key, from resume points:      " << partAgainMs << " ms\n";
     out << "RATIO check / lexer:          " << checkMs / lexMs << "x\n";
     out << "RATIO page check / lexer:     " << pageCheckMs / lexMs << "x (what an editor runs off the typing path)\n";
     out << "RATIO full parse / lexer:     " << parseMs / lexMs << "x\n";
