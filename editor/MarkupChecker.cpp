@@ -109,7 +109,19 @@ void TMarkupChecker::LinesReplaced(int first, int removed, int added)
         m_editedSinceRunning.Replace(first, removed, added);
     }
     if (m_enabled)
-        m_timer.start(PauseFor(m_memo ? m_memo->document()->characterCount() : 0));
+        m_timer.start(PauseAfterEdit());
+}
+
+// A check carried over from the shown one reads the page only around the
+// edits: it need not wait for typing to stop, however long the page.
+int TMarkupChecker::PauseAfterEdit() const
+{
+    const qsizetype size = m_memo ? m_memo->document()->characterCount() - 1 : 0;
+    const qsizetype prefix = std::min(m_unchanged.prefix, size);
+    const qsizetype suffix = std::min(m_unchanged.suffix, size - prefix);
+    if (m_check && size - prefix - suffix < CarriedChangeLimit)
+        return DelayMs;
+    return PauseFor(size);
 }
 
 // A page just loaded: no typing to wait for, however long the page.

@@ -60,14 +60,19 @@ class TMarkupChecker : public QObject, public TMemoMarker
     Q_OBJECT
 
 public:
-    // The pause after the last edit before a check starts. The check reads
-    // the whole page, so on a huge page it waits until typing stops rather
-    // than running between two keys: longer by LongerPerMillionMs for each
-    // million characters past the first, at most LongestDelayMs.
+    // The pause after the last edit before a check starts. A check that
+    // reads the whole page (nothing checked before, or much changed) waits
+    // on a huge page until typing stops rather than running between two
+    // keys: longer by LongerPerMillionMs for each million characters past
+    // the first, at most LongestDelayMs.
     static constexpr int DelayMs = 300;
     static constexpr int LongerPerMillionMs = 60;
     static constexpr int LongestDelayMs = 1500;
     static int PauseFor(qsizetype characters);
+    // A check after edits that changed less than this many characters is
+    // carried over from the shown one (reading about that much of the page)
+    // and waits only DelayMs.
+    static constexpr qsizetype CarriedChangeLimit = 1'000'000;
 
     explicit TMarkupChecker(TMemo *memo, QObject *parent = nullptr);
     ~TMarkupChecker() override;
@@ -108,6 +113,7 @@ signals:
 
 private:
     void LinesReplaced(int first, int removed, int added);
+    int PauseAfterEdit() const;
     void PageAdopted();
     void Start();
     void SnapshotTaken(const TPageSnapshot &snapshot);

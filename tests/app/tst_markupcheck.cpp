@@ -372,7 +372,8 @@ void TestMarkupCheck::pauseGrowsWithPage()
 }
 
 // A huge page just opened is checked as soon as an ordinary one: nobody is
-// typing in it yet. Typing in it then waits the longer pause.
+// typing in it yet. Typing in it before that first check waits the longer
+// pause; after it, edits are checked around them as soon as on any page.
 void TestMarkupCheck::openedHugePageNotWaitedFor()
 {
     QTemporaryDir folder;
@@ -399,6 +400,10 @@ void TestMarkupCheck::openedHugePageNotWaitedFor()
     w.form.Memo1->ensureCursorVisible();
     w.form.Memo1->viewport()->repaint();
     QCOMPARE(Underlined(w.form.Memo1, last), QStringList{"4+3"});
+    // Checked once, it is checked again around each edit: no longer pause.
+    cursor.insertText(QStringLiteral("y"));
+    QCOMPARE(w.form.MarkupChecker1->WaitingFor(), TMarkupChecker::DelayMs);
+    w.WaitForCheck();
 }
 
 void TestMarkupCheck::workersStepBack_data()
