@@ -64,7 +64,7 @@ TMarkupChecker::TMarkupChecker(TMemo *memo, QObject *parent) : QObject(parent), 
     connect(memo->document(), &QTextDocument::contentsChange, this, [this, document = memo->document()](int position, int, int added) {
         const qsizetype size = document->characterCount() - 1;
         m_unchanged.Edit(position, added, size);
-        if (m_watcher.isRunning())
+        if (m_checking)
             m_unchangedSinceRunning.Edit(position, added, size);
     });
 }
@@ -97,14 +97,14 @@ void TMarkupChecker::SetEnabled(bool enabled)
 
 bool TMarkupChecker::UpToDate() const
 {
-    return m_check && m_edited.IsEmpty() && !m_taking && !m_timer.isActive() && !m_watcher.isRunning();
+    return m_check && m_edited.IsEmpty() && !m_taking && !m_timer.isActive() && !m_checking;
 }
 
 // Only notes: the typing path stays as cheap as without the checker.
 void TMarkupChecker::LinesReplaced(int first, int removed, int added)
 {
     m_edited.Replace(first, removed, added);
-    if (m_watcher.isRunning()) {
+    if (m_checking) {
         m_restart = true;
         m_editedSinceRunning.Replace(first, removed, added);
     }
@@ -142,7 +142,7 @@ void TMarkupChecker::Start()
     m_timer.stop();
     if (!m_enabled || !m_memo)
         return;
-    if (m_watcher.isRunning()) {
+    if (m_checking) {
         m_restart = true; // one check at a time; the newest text is checked next
         return;
     }
@@ -159,6 +159,7 @@ void TMarkupChecker::SnapshotTaken(const TPageSnapshot &snapshot)
     m_restart = false;
     m_editedSinceRunning = {};
     m_unchangedSinceRunning = {};
+    m_checking = true;
     m_watcher.setFuture(QtConcurrent::run(BackgroundPool(), [snapshot, before = m_check, edited = m_edited,
                                                              unchanged = m_unchanged] {
         LowerThreadPriority();
@@ -183,6 +184,7 @@ void TMarkupChecker::SnapshotTaken(const TPageSnapshot &snapshot)
 
 void TMarkupChecker::Finished()
 {
+    m_checking = false;
     Result result = m_watcher.result();
     if (!m_enabled || !m_memo)
         return;

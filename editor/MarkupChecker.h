@@ -125,6 +125,10 @@ private:
     bool m_taking = false; // a snapshot for the next check is being taken
     QTimer m_timer;
     QFutureWatcher<Result> m_watcher;
+    // A check was started and its result is not taken yet. The watcher's
+    // own state is not it: the job is done a moment before its result
+    // arrives here, and an edit in that moment came after its snapshot.
+    bool m_checking = false;
     bool m_restart = false; // an edit came while a check was running
     std::shared_ptr<const PageCheck> m_check;
     // Edits since the shown check's snapshot: the lines they touched get no

@@ -123,6 +123,7 @@ private slots:
     void changedLinesBetweenChecks();
     void recheckRemarksOnlyChangedLines();
     void recheckReadsAroundTheEdit();
+    void editAsACheckEndsIsChecked();
     void pauseGrowsWithPage_data();
     void pauseGrowsWithPage();
     void openedHugePageNotWaitedFor();
@@ -349,6 +350,25 @@ void TestMarkupCheck::recheckReadsAroundTheEdit()
     const std::shared_ptr<const PageCheck> check = w.form.MarkupChecker1->CurrentCheck();
     QVERIFY2(check->Reread().length < size / 10, qPrintable(QString::number(check->Reread().length)));
     QCOMPARE(check->Problems().size(), 2);
+}
+
+// An edit made when a check's work is done but its result has not arrived
+// yet came after that check's snapshot: it is checked, not taken as seen.
+void TestMarkupCheck::editAsACheckEndsIsChecked()
+{
+    Window w;
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("строка %1 ^br^ ^url^http://a/%1^ссылка^\n").arg(i);
+    w.Check(text);
+    TMarkupChecker *checker = w.form.MarkupChecker1;
+    checker->SetEnabled(false);
+    checker->SetEnabled(true); // a check of the page starts at once
+    QVERIFY(BackgroundPool()->waitForDone(10000));
+    QTextCursor cursor(w.form.Memo1->document()->findBlockByNumber(1000));
+    cursor.insertText(QStringLiteral("^jpg1x^Кот^"));
+    w.WaitForCheck();
+    QCOMPARE(checker->CurrentCheck()->Problems().size(), 1);
 }
 
 void TestMarkupCheck::pauseGrowsWithPage_data()
