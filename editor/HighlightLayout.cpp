@@ -217,7 +217,7 @@ int TWrapCount::Count(QStringView text) const
                 return -1;
             continue;
         }
-        const int slot = Slot(c);
+        const int slot = c < TableEnd ? int(c) : Slot(c); // the common case without a call
         if (slot < 0 || !m_cell[size_t(slot)])
             return -1;
         overhangs = overhangs || m_overhang[size_t(slot)] > 0;
