@@ -181,8 +181,15 @@ void TForm1::open1Click()
 bool TForm1::LoadPage(const QString &path)
 {
     const auto busy = BusyCursor();
-    // A large page loads in parts behind a progress window.
-    if (!ShowResult(m_document->Load(path, LoadProgress(this, QFileInfo(path).fileName()))))
+    TDocumentResult result;
+    {
+        // A large page loads in parts behind a progress window; the memo is
+        // drawn once the page is in, not again after every part.
+        Memo1->setUpdatesEnabled(false);
+        const auto drawAgain = qScopeGuard([this] { Memo1->setUpdatesEnabled(true); });
+        result = m_document->Load(path, LoadProgress(this, QFileInfo(path).fileName()));
+    }
+    if (!ShowResult(result))
         return false;
     Memo1->moveCursor(QTextCursor::Start);
     return true;

@@ -185,7 +185,10 @@ void TPageDocument::SetText(const QString &text, const Progress &progress)
     m_text->clear();
     QTextCursor cursor(m_text);
     for (int i = 0; i < chunks; ++i) {
-        cursor.insertText(QStringView(text).mid(i * LoadChunk, LoadChunk).toString());
+        // The part read in place: the document copies it into its own
+        // buffer, so a copy of each part first is work and memory for nothing.
+        const qsizetype from = i * LoadChunk;
+        cursor.insertText(QString::fromRawData(text.constData() + from, std::min(LoadChunk, text.size() - from)));
         if (progress)
             progress(i + 1, chunks);
     }

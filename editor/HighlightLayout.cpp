@@ -217,7 +217,7 @@ int TWrapCount::Count(QStringView text) const
                 return -1;
             continue;
         }
-        const int slot = Slot(c);
+        const int slot = c < TableEnd ? int(c) : Slot(c); // the common case without a call
         if (slot < 0 || !m_cell[size_t(slot)])
             return -1;
         overhangs = overhangs || m_overhang[size_t(slot)] > 0;
@@ -278,6 +278,16 @@ int TWrapCount::Count(QStringView text) const
     return std::max(lines, 1);
 }
 
+namespace {
+
+// Whether the character before position at is a letter of the table.
+bool AfterLetter(QStringView text, qsizetype at)
+{
+    return at > 0 && text[at - 1].unicode() < TWrapCount::TableEnd && text[at - 1].isLetter();
+}
+
+} // namespace
+
 // Whether the layout may break the line before position at, between two
 // characters that are neither spaces nor tabs. Qt never parts two letters,
 // digits or ordinary symbols, breaks before a closing bracket, a slash or a
@@ -312,7 +322,9 @@ bool TWrapCount::BreakBefore(QStringView text, qsizetype at) const
     // no more: a letter, digit or symbol that holds on to its neighbours
     // after "?", "!", "/", "-" (a break) or ".", ":", ",", ";" (none); after
     // "/" a digit or one of "=~<>", and after ".", ":", ",", ";" a digit,
-    // depend on what stands around them.
+    // depend on what stands around them, except that a digit after one of
+    // "/.:,;" that follows a letter ("ft:1", "/f/2": no number runs on
+    // through the letter) may always be broken before.
     const bool digit = here >= u'0' && here <= u'9';
     const bool comparison = QStringView(u"=~<>").contains(QChar(here));
     if (here < TableEnd &&
@@ -324,7 +336,7 @@ bool TWrapCount::BreakBefore(QStringView text, qsizetype at) const
         case u'-':
             return !digit;
         case u'/':
-            if (!digit && !comparison)
+            if ((!digit && !comparison) || (digit && AfterLetter(text, at - 1)))
                 return true;
             break;
         case u'.':
@@ -333,6 +345,8 @@ bool TWrapCount::BreakBefore(QStringView text, qsizetype at) const
         case u';':
             if (!digit)
                 return false;
+            if (AfterLetter(text, at - 1))
+                return true;
             break;
         default:
             break;

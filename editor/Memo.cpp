@@ -381,8 +381,10 @@ void TMemo::RemarkBlocks(int first, int last)
         return;
     // Only the mark of "coloured" goes: the block keeps its lines and is
     // coloured again, once, when it is next painted or laid out.
-    for (QTextBlock block = document()->findBlockByNumber(first); block.isValid() && block.blockNumber() <= last;
-         block = block.next())
+    // Counted here: each blockNumber() would walk the document's block tree.
+    int number = first;
+    for (QTextBlock block = document()->findBlockByNumber(first); block.isValid() && number <= last;
+         block = block.next(), ++number)
         m_layout->Uncolour(block);
     viewport()->update();
 }

@@ -24,6 +24,11 @@ home, and measures both from outside through /proc:
 
   e2e_bench.py [--build DIR] [--rounds N] [--platform offscreen|xvfb|both]
                [--pages NAME,...] [--big] [--oneline MIB,...]
+               [--before DIR] [--open-only]
+
+--before DIR adds the program of another build (say, the one before a
+change) to the same rounds, with its own column and ratio to the plain edit;
+--open-only measures the open alone (no keys, no paging).
 
 Pages: page20 (the 20 MB page, 200 000 lines), longline (18 000 lines, then
 one of 1 000 000 characters: the keystrokes at the end are on it); --big adds page100 (1 000 000 lines, about
@@ -351,14 +356,21 @@ def layout_of(setup):
 
 def print_table(title, results):
     names = ["editor", "plain"]
-    print("\n%-46s %10s %10s %7s  %s" % (title, "editor", "plain", "ratio", "goal"))
+    before = "before" in results
+    print("\n%-46s %10s %10s %7s  %s" % (title, "editor", "plain", "ratio", "goal") +
+          ("  %10s %7s" % ("before", "ratio") if before else ""))
     for key, label, goal in MEASURES:
         values = [statistics.median(results[n][key]) if results[n].get(key) else None for n in names]
         if values[0] is None and values[1] is None:
             continue
         cells = ["%10.2f" % v if v is not None else "%10s" % "-" for v in values]
         ratio = "%6.2fx" % (values[0] / values[1]) if values[0] is not None and values[1] else "%7s" % "-"
-        print("%-46s %s %s %s  %s" % (label, cells[0], cells[1], ratio, "%.1fx" % goal if goal else ""))
+        line = "%-46s %s %s %s  %-4s" % (label, cells[0], cells[1], ratio, "%.1fx" % goal if goal else "")
+        if before:
+            old = statistics.median(results["before"][key]) if results["before"].get(key) else None
+            line += "  %10s %7s" % ("%.2f" % old if old is not None else "-",
+                                    "%6.2fx" % (old / values[1]) if old is not None and values[1] else "-")
+        print(line.rstrip())
     sys.stdout.flush()
 
 
@@ -372,12 +384,15 @@ def main():
     parser.add_argument("--pages", default="page20,longline", help="comma-separated: " + ", ".join(PAGES))
     parser.add_argument("--big", action="store_true", help="add page100 and the one-line pages")
     parser.add_argument("--oneline", default="4,16,64", help="sizes in MiB of the one-line pages with --big")
+    parser.add_argument("--before", help="a second build folder whose program runs in the same rounds")
+    parser.add_argument("--open-only", action="store_true", help="measure the open alone, no keys or paging")
     args = parser.parse_args()
 
     editor = os.path.join(args.build, "bin", "lumeridge-page-editor")
     plain = os.path.join(args.build, "bench", "bench_plain_editor")
     setup = os.path.join(args.build, "bench", "bench_e2e_setup")
-    for path in (editor, plain, setup):
+    before = os.path.join(args.before, "bin", "lumeridge-page-editor") if args.before else None
+    for path in (editor, plain, setup) + ((before,) if before else ()):
         if not os.access(path, os.X_OK):
             sys.exit("missing %s: build lumeridge-page-editor bench_plain_editor bench_e2e_setup" % path)
     pages = [p for p in args.pages.split(",") if p]
@@ -412,8 +427,8 @@ def main():
         sys.stdout.flush()
 
         def command(name, path):
-            if name == "editor":
-                return [editor] + ([path] if path else [])
+            if name in ("editor", "before"):
+                return [editor if name == "editor" else before] + ([path] if path else [])
             return [plain, str(wx), str(wy), str(x), str(y), str(w), str(h)] + ([path] if path else [])
 
         for platform, platform_env, display in platforms:
@@ -427,13 +442,14 @@ def main():
                   % (platform, empty["editor"]["idle_rss"][0], empty["plain"]["idle_rss"][0],
                      empty["editor"]["open_cpu"][0], empty["plain"]["open_cpu"][0]))
             for page in pages:
-                results = {"editor": {}, "plain": {}}
+                names = ("editor", "plain") + (("before",) if before else ())
+                results = {name: {} for name in names}
                 for round_ in range(args.rounds):
-                    order = ("editor", "plain") if round_ % 2 == 0 else ("plain", "editor")
+                    order = names if round_ % 2 == 0 else names[::-1]
                     for name in order:
                         home = tempfile.mkdtemp(dir=work)
                         figures = measure(command(name, files[page]), fresh_env(os.environ, home, platform_env),
-                                          display, PAGES[page][1], layout)
+                                          display, None if args.open_only else PAGES[page][1], layout)
                         shutil.rmtree(home, ignore_errors=True)
                         if figures.get("failed"):
                             print("%s failed on %s" % (name, page))

@@ -51,7 +51,21 @@ QStringList Lines(const QString &kind, int count)
             int length = 1 + random.bounded(random.bounded(4) == 0 ? 30 : 9);
             if (kind == QLatin1String("long words") && random.bounded(3) == 0)
                 length = 20 + random.bounded(200);
-            for (int c = 0; c < length; ++c) {
+            // Addresses, times and references: letters, digits and "/.:,;"
+            // in turn ("ft:1", "/f/2", "12:30", "п.3,4").
+            if (kind == QLatin1String("addresses")) {
+                for (int part = 0; part < length; ++part) {
+                    const int which = random.bounded(10);
+                    const int run = 1 + random.bounded(4);
+                    for (int c = 0; c < run; ++c)
+                        line += which < 4 ? pick(latin) : which < 6 ? pick(cyrillic) : pick(digits);
+                    line += pick(u"/.:,;");
+                    if (random.bounded(5) == 0)
+                        line += pick(punctuation);
+                }
+                line += pick(digits);
+            }
+            for (int c = 0; kind != QLatin1String("addresses") && c < length; ++c) {
                 const int which = random.bounded(100);
                 if (kind == QLatin1String("Cyrillic"))
                     line += which < 85 ? pick(cyrillic) : which < 95 ? pick(punctuation) : pick(digits);
@@ -102,7 +116,8 @@ void TestWrapCount::countsAsTheLayoutDoes_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<qreal>("pointSize");
     QTest::addColumn<qreal>("tabStop"); // 0: the memo's own
-    for (const char *kind : {"page", "long words", "tabs", "spaces", "Cyrillic", "punctuation", "short"}) {
+    for (const char *kind : {"page", "long words", "tabs", "spaces", "Cyrillic", "punctuation", "addresses",
+                             "short"}) {
         for (const qreal size : {10.0, 8.5, 13.0}) {
             QTest::addRow("%s, %g pt", kind, size) << QString::fromLatin1(kind) << size << 0.0;
         }
