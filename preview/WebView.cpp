@@ -29,8 +29,8 @@ const LoadedModule &Module()
         LoadedModule result;
         const QString file = TWebView::ModuleFile();
         auto *loader = new QPluginLoader(file);
-        // The engine's own libraries are not to be resolved lazily half-way
-        // through a page.
+        // A module that does not fit this program fails here, with the
+        // message, not later in the middle of a page.
         loader->setLoadHints(QLibrary::ResolveAllSymbolsHint);
         QObject *instance = loader->instance();
         result.module = qobject_cast<TWebEngineModule *>(instance);
