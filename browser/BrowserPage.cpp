@@ -1,8 +1,8 @@
 #include "browser/BrowserPage.h"
 
-#include "browser/WebPage.h"
 #include "core/UserOptionsModel.h"
 #include "platform/ThemeIcon.h"
+#include "preview/WebView.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -12,17 +12,11 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineHistory>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include <algorithm>
 
 namespace {
 
-const QString UserAgent = QStringLiteral("Quilltag Browser");
 constexpr int AddressBoxWidth = 255;
 constexpr int HistoryLimit = 100;
 
@@ -32,10 +26,6 @@ struct HeaderSection
     int maximum;
 };
 constexpr HeaderSection HeaderSections[] = {{230, 500}, {470, 1000}};
-
-// The engine's code for a load given up on purpose (Stop, or another
-// navigation begun meanwhile): nothing to report.
-constexpr int LoadAborted = -3;
 
 // The page shown for an address that could not be loaded; the address as
 // text (it may carry markup characters).
@@ -191,31 +181,22 @@ void TBrowserPage::SetImagesEnabled(bool enabled)
 {
     m_imagesEnabled = enabled;
     if (WebBrowser1)
-        WebBrowser1->page()->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, enabled);
+        WebBrowser1->SetImagesEnabled(enabled);
 }
 
 void TBrowserPage::StartBrowser()
 {
     if (!WebBrowser1) {
-        WebBrowser1 = new QWebEngineView(m_viewArea);
-        // A profile of the page's own and off the record: the personal
-        // page's address carries the password, so nothing of the browsing
-        // (history, cache, cookies) may reach the disk. Created after the
-        // view, it is destroyed after it, as the engine requires.
-        m_profile = new QWebEngineProfile(this);
-        m_profile->setHttpUserAgent(UserAgent);
-        m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        auto *page = new TWebPage(m_profile, WebBrowser1);
-        page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, m_imagesEnabled);
-        connect(page, &TWebPage::BeforeNavigate, this, &TBrowserPage::WebBrowser1BeforeNavigate2);
-        connect(page, &QWebEnginePage::loadProgress, this,
+        // The view keeps the browsing off the disk (the personal page's
+        // address carries the password), names the program to the site and
+        // shows no engine error page: a failed address gets a message in
+        // the program's language instead.
+        WebBrowser1 = new TWebView(TWebViewKind::Browser, m_viewArea);
+        WebBrowser1->SetImagesEnabled(m_imagesEnabled);
+        connect(WebBrowser1, &TWebView::BeforeNavigate, this, &TBrowserPage::WebBrowser1BeforeNavigate2);
+        connect(WebBrowser1, &TWebView::loadProgress, this,
                 [this](int percent) { WebBrowser1ProgressChange(percent, 100); });
-        // The engine's own error page is left off: a failed address gets a
-        // message in the program's language instead.
-        page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-        connect(page, &QWebEnginePage::loadingChanged, this, &TBrowserPage::WebBrowser1NavigateError);
-        WebBrowser1->setPage(page);
+        connect(WebBrowser1, &TWebView::LoadFailed, this, &TBrowserPage::WebBrowser1NavigateError);
         m_viewArea->layout()->addWidget(WebBrowser1);
     }
     if (!m_pending.isEmpty()) {
@@ -304,18 +285,15 @@ void TBrowserPage::WebBrowser1ProgressChange(int progress, int maximum)
     m_progressAction->setVisible(true);
 }
 
-// A page the server answered with an error status is the server's to show;
-// an address that gave nothing at all (no such host, connection refused,
-// time-out) gets a message page.
-void TBrowserPage::WebBrowser1NavigateError(const QWebEngineLoadingInfo &info)
+// An address that gave nothing at all (no such host, connection refused,
+// time-out) gets a message page; a page the server answered with an error
+// status is the server's to show.
+void TBrowserPage::WebBrowser1NavigateError(const QUrl &url, const QString &reason)
 {
-    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
-        info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain || info.errorCode() == LoadAborted)
-        return;
     // The message replaces the page without becoming a navigation of its
     // own: the address box and the header keep the failed address.
-    WebBrowser1->setHtml(FailedLoadPage(ShownAddress(info.url()), info.errorString()), info.url());
-    m_failedAddress = info.url();
+    WebBrowser1->setHtml(FailedLoadPage(ShownAddress(url), reason), url);
+    m_failedAddress = url;
 }
 
 // A command the engine cannot carry out (back with no page behind) does

@@ -21,10 +21,8 @@ class QProgressBar;
 class QStandardItemModel;
 class QToolBar;
 class QToolButton;
-class QWebEngineLoadingInfo;
-class QWebEngineProfile;
-class QWebEngineView;
 class TUserOptionsModel;
+class TWebView;
 
 class TBrowserPage : public QWidget
 {
@@ -73,7 +71,7 @@ public:
     QComboBox *IEAddress1 = nullptr;
     QToolButton *ToolButton1 = nullptr; // go
     QProgressBar *ProgressBar1 = nullptr;
-    QWebEngineView *WebBrowser1 = nullptr; // null until the engine starts
+    TWebView *WebBrowser1 = nullptr; // null until the engine starts
     QHeaderView *StatusBar2 = nullptr;
 
 protected:
@@ -90,7 +88,7 @@ private slots:
     void IEAddress1Activated(int index);
     void WebBrowser1BeforeNavigate2(const QUrl &url);
     void WebBrowser1ProgressChange(int progress, int maximum);
-    void WebBrowser1NavigateError(const QWebEngineLoadingInfo &info);
+    void WebBrowser1NavigateError(const QUrl &url, const QString &reason);
     void StatusBar2SectionResized(int section, int oldSize, int newSize);
 
 private:
@@ -114,5 +112,4 @@ private:
     QWidget *m_viewArea = nullptr;
     QAction *m_progressAction = nullptr;
     QStandardItemModel *m_headerModel = nullptr;
-    QWebEngineProfile *m_profile = nullptr;
 };

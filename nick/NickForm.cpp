@@ -4,7 +4,7 @@
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
 #include "platform/SystemColors.h"
-#include "preview/PreviewGuard.h"
+#include "preview/WebView.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,7 +16,6 @@
 #include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 #include <limits>
 
@@ -143,10 +142,9 @@ void TNickF::FormShow()
 
 void TNickF::CreatePreviewBrowser()
 {
-    // The profile is a child of the window created after Shape1, so it
-    // outlives the page inside Shape1. The page holds the user's own HTML:
-    // the guarded view runs no script and reaches no network.
-    WebBrowser1 = CreateGuardedView(Shape1, this);
+    // The page holds the user's own HTML: the preview view runs no script
+    // and reaches no network.
+    WebBrowser1 = new TWebView(TWebViewKind::Preview, Shape1);
     WebBrowser1->setGeometry(QRect(QPoint(1, 1), BrowserSize));
     WebBrowser1->show();
 }

@@ -15,8 +15,8 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QWebEngineView;
 class TNickColorButton;
+class TWebView;
 
 class TNickF : public QDialog
 {
@@ -41,7 +41,7 @@ public:
     // Made when the window is first shown: starting the web engine costs
     // a noticeable time and memory that a user who never builds a nick
     // should not pay at start-up.
-    QWebEngineView *WebBrowser1 = nullptr;
+    TWebView *WebBrowser1 = nullptr;
     QLabel *Label2 = nullptr;
     QLineEdit *EditPreview = nullptr;
     QLabel *LabelCount = nullptr;

@@ -3,13 +3,10 @@
 #include "editor/Memo.h"
 #include "editor/PageText.h"
 #include "platform/BackgroundWork.h"
-#include "preview/PreviewGuard.h"
+#include "preview/WebView.h"
 
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <limits>
@@ -99,13 +96,13 @@ void TPagePreviewPane::CreateView()
 {
     if (m_view || !isVisible())
         return;
-    m_view = CreateGuardedView(m_holder, this);
+    m_view = new TWebView(TWebViewKind::Preview, m_holder);
     m_holder->layout()->addWidget(m_view);
-    connect(m_view, &QWebEngineView::loadFinished, this, &TPagePreviewPane::Loaded);
-    connect(m_view, &QWebEngineView::loadStarted, this, &TPagePreviewPane::LowerRenderer);
-    connect(m_view->page(), &QWebEnginePage::scrollPositionChanged, this, [this](const QPointF &position) {
+    connect(m_view, &TWebView::loadFinished, this, &TPagePreviewPane::Loaded);
+    connect(m_view, &TWebView::loadStarted, this, &TPagePreviewPane::LowerRenderer);
+    connect(m_view, &TWebView::ScrollPositionChanged, this, [this](const QPointF &position) {
         // Not the jump to the top of a page being loaded.
-        if (!m_view->page()->isLoading())
+        if (!m_view->IsLoading())
             m_scroll = position;
     });
     Render();
@@ -188,7 +185,7 @@ void TPagePreviewPane::Rendered()
 // once a load starts, and is another one after the engine has replaced it.
 void TPagePreviewPane::LowerRenderer()
 {
-    const qint64 renderer = m_view->page()->renderProcessPid();
+    const qint64 renderer = m_view->RenderProcessPid();
     if (renderer > 0 && renderer != m_loweredRenderer && LowerProcessPriority(renderer))
         m_loweredRenderer = renderer;
 }
@@ -201,9 +198,8 @@ void TPagePreviewPane::Loaded(bool ok)
         emit Updated();
         return;
     }
-    m_view->page()->runJavaScript(PlaceScript(m_scroll), QWebEngineScript::ApplicationWorld,
-                                  [pane = QPointer<TPagePreviewPane>(this)](const QVariant &) {
-                                      if (pane)
-                                          emit pane->Updated();
-                                  });
+    m_view->RunApplicationScript(PlaceScript(m_scroll), [pane = QPointer<TPagePreviewPane>(this)](const QVariant &) {
+        if (pane)
+            emit pane->Updated();
+    });
 }

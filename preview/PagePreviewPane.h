@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-class QWebEngineView;
 class TMemo;
+class TWebView;
 
 class TPagePreviewPane : public QWidget
 {
@@ -39,7 +39,7 @@ public:
     ~TPagePreviewPane() override;
 
     // Null until the pane has been shown.
-    QWebEngineView *WebView() const { return m_view; }
+    TWebView *WebView() const { return m_view; }
     // The preview last put into the view.
     const PreviewPage &Page() const { return m_page; }
     // The memo document's revision that preview was made from (-1: none yet).
@@ -63,10 +63,8 @@ private:
 
     QPointer<TMemo> m_memo;
     const QString m_siteAddress;
-    // Holds the view, and goes before the profile (made later, at first
-    // show), which must outlive the view's page.
-    QWidget *m_holder = nullptr;
-    QWebEngineView *m_view = nullptr;
+    QWidget *m_holder = nullptr; // holds the view
+    TWebView *m_view = nullptr;
     QTimer m_timer;
     QFutureWatcher<PreviewPage> m_watcher;
     bool m_dirty = true;  // the memo changed since the last preview was made

@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 
 QT_BEGIN_NAMESPACE
 // Qt GUI's own setter of the global share context (exported for Qt
@@ -29,7 +27,6 @@ void PrepareWebEngine()
 {
     if (unusedShareContext || QCoreApplication::instance())
         return;
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Both Qt WebEngine's start-up routine and QGuiApplication (with
     // Qt::AA_ShareOpenGLContexts) make the global share context only when
     // there is none. A context object that is never created takes its place:

@@ -9,10 +9,12 @@
 // first view of a window switches that window to OpenGL composition, which
 // makes X create it anew: it is black until the engine's first frame.
 //
-// Here the views are drawn by Qt Quick's software renderer and the engine
-// composites in software: a window keeps its ordinary surface, and nothing
-// of OpenGL is loaded until the engine itself starts. The pages this
-// program shows (a WAP site, preview pages) need no GPU.
+// Here the engine composites in software and its module (webengine/) has
+// the views drawn by Qt Quick's software renderer: a window keeps its
+// ordinary surface, and nothing of OpenGL is loaded until the engine itself
+// starts. The pages this program shows (a WAP site, preview pages) need no
+// GPU. Nothing here needs the engine or Qt Quick, so the program links
+// neither.
 #pragma once
 
 void PrepareWebEngine();

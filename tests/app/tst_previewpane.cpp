@@ -8,6 +8,7 @@
 #include "platform/ProductFolders.h"
 #include "preview/PagePreviewPane.h"
 #include "preview/WebEngineStart.h"
+#include "tests/common/EngineView.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -19,7 +20,6 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-#include <QWebEngineView>
 
 #if defined(Q_OS_LINUX)
 #include <QDir>
@@ -46,11 +46,11 @@ QList<int> ThreadNicenesses(qint64 pid)
 }
 #endif
 
-QString PlainText(QWebEngineView *view)
+QString PlainText(TWebView *view)
 {
     QString text;
     QEventLoop loop;
-    view->page()->toPlainText([&](const QString &result) {
+    EngineView(view)->page()->toPlainText([&](const QString &result) {
         text = result;
         loop.quit();
     });
@@ -152,7 +152,7 @@ void TestPreviewPane::showsThePageAndFollowsTyping()
     Window w;
     w.form.Memo1->setPlainText(QStringLiteral("Привет ^url^http://a.b^Домой^ конец"));
     QVERIFY(w.ShowPreview());
-    QWebEngineView *view = w.form.PreviewPane1->WebView();
+    TWebView *view = w.form.PreviewPane1->WebView();
     const QString first = PlainText(view);
     QVERIFY2(first.contains(QStringLiteral("Домой")), qPrintable(first));
     QVERIFY(!first.contains(QStringLiteral("^url^")));
@@ -179,7 +179,7 @@ void TestPreviewPane::keepsScrollAndGoesToTheEdit()
     w.form.Memo1->setPlainText(text);
     w.form.Memo1->moveCursor(QTextCursor::Start);
     QVERIFY(w.ShowPreview());
-    QWebEnginePage *page = w.form.PreviewPane1->WebView()->page();
+    QWebEnginePage *page = EngineView(w.form.PreviewPane1->WebView())->page();
     QTRY_COMPARE(page->scrollPosition().y(), 0.0);
 
     // The edit at the end: the preview goes there.
@@ -205,8 +205,8 @@ void TestPreviewPane::samePageNotLoadedAgain()
     w.form.Memo1->setPlainText(QStringLiteral("Привет ^br^ мир"));
     w.form.Memo1->moveCursor(QTextCursor::End); // the caret's place is part of the page
     QVERIFY(w.ShowPreview());
-    QWebEngineView *view = w.form.PreviewPane1->WebView();
-    QSignalSpy started(view, &QWebEngineView::loadStarted);
+    TWebView *view = w.form.PreviewPane1->WebView();
+    QSignalSpy started(view, &TWebView::loadStarted);
     QSignalSpy updated(w.form.PreviewPane1, &TPagePreviewPane::Updated);
     QTest::keyClick(w.form.Memo1, Qt::Key_X);
     QTest::keyClick(w.form.Memo1, Qt::Key_Backspace);
@@ -287,8 +287,8 @@ void TestPreviewPane::typingMakesOnePreview()
     w.form.Memo1->moveCursor(QTextCursor::End);
     QVERIFY(w.ShowPreview());
     TPagePreviewPane *pane = w.form.PreviewPane1;
-    QWebEngineView *view = pane->WebView();
-    QSignalSpy started(view, &QWebEngineView::loadStarted);
+    TWebView *view = pane->WebView();
+    QSignalSpy started(view, &TWebView::loadStarted);
     QSignalSpy updated(pane, &TPagePreviewPane::Updated);
     QTest::keyClicks(w.form.Memo1, typed);
     for (int i = 0; i < erased; ++i)
@@ -310,7 +310,7 @@ void TestPreviewPane::rendererStepsBack()
     Window w;
     w.form.Memo1->setPlainText(QStringLiteral("Привет ^br^ мир"));
     QVERIFY(w.ShowPreview());
-    const qint64 renderer = w.form.PreviewPane1->WebView()->page()->renderProcessPid();
+    const qint64 renderer = w.form.PreviewPane1->WebView()->RenderProcessPid();
     QVERIFY(renderer > 0);
     QVERIFY(renderer != QCoreApplication::applicationPid());
     const QList<int> nicenesses = ThreadNicenesses(renderer);
@@ -333,11 +333,11 @@ void TestPreviewPane::reachesNoNetwork()
     Window w(origin);
     w.form.Memo1->setPlainText(QStringLiteral("^url^%1/a^Ссылка^ ^u:anna^ ^jpg5^Cat^ ^url^%1/b^gif3^Pic^").arg(origin));
     QVERIFY(w.ShowPreview());
-    QWebEngineView *view = w.form.PreviewPane1->WebView();
+    TWebView *view = w.form.PreviewPane1->WebView();
     QVERIFY(PlainText(view).contains(QStringLiteral("Ссылка")));
     // A navigation as a clicked link would start it.
-    QSignalSpy navigation(view, &QWebEngineView::loadFinished);
-    view->setUrl(QUrl(origin + QStringLiteral("/page")));
+    QSignalSpy navigation(view, &TWebView::loadFinished);
+    EngineView(view)->setUrl(QUrl(origin + QStringLiteral("/page")));
     QVERIFY(navigation.wait(10000));
     QCOMPARE(navigation.last().first().toBool(), false);
     QVERIFY(!server.hasPendingConnections());
@@ -365,7 +365,7 @@ void TestPreviewPane::runningLinesMove()
     Window w;
     w.form.Memo1->setPlainText(page);
     QVERIFY(w.ShowPreview());
-    QWebEnginePage *web = w.form.PreviewPane1->WebView()->page();
+    QWebEnginePage *web = EngineView(w.form.PreviewPane1->WebView())->page();
     const qreal width = w.form.PreviewPane1->WebView()->width();
     const qreal first = RunningTextLeft(web);
     QTest::qWait(400);

@@ -5,6 +5,7 @@
 #include "browser/BrowserPage.h"
 #include "core/UserOptionsModel.h"
 #include "preview/WebEngineStart.h"
+#include "tests/common/EngineView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,7 +21,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWebEngineProfile>
-#include <QWebEngineView>
 
 namespace {
 
@@ -39,7 +39,7 @@ SiteAddresses AddressesOf(const TestServer &server)
 class Loads
 {
 public:
-    explicit Loads(TBrowserPage &page) : m_spy(page.WebBrowser1, &QWebEngineView::loadFinished) {}
+    explicit Loads(TBrowserPage &page) : m_spy(page.WebBrowser1, &TWebView::loadFinished) {}
     // Waits for the next finished load.
     bool Wait()
     {
@@ -77,11 +77,11 @@ quint16 ClosedPort()
 }
 
 // The text the view shows, as the engine reads it out of the page.
-QString ShownText(QWebEngineView *view)
+QString ShownText(TWebView *view)
 {
     QString text;
     QEventLoop loop;
-    view->page()->toPlainText([&](const QString &result) {
+    EngineView(view)->page()->toPlainText([&](const QString &result) {
         text = result;
         loop.quit();
     });
@@ -196,7 +196,7 @@ void TestBrowserPage::userAgentAndPrivateProfile()
     page.StartBrowser();
     QVERIFY(server.WaitFor(QStringLiteral("/")));
     QCOMPARE(server.Hits().first().userAgent, QByteArray("Quilltag Browser"));
-    QWebEngineProfile *profile = page.WebBrowser1->page()->profile();
+    QWebEngineProfile *profile = EngineView(page.WebBrowser1)->page()->profile();
     QVERIFY(profile->isOffTheRecord());
     QVERIFY(profile != QWebEngineProfile::defaultProfile());
     QCOMPARE(profile->httpCacheType(), QWebEngineProfile::MemoryHttpCache);
@@ -397,7 +397,7 @@ void TestBrowserPage::clickedLinkFollowsAddressBox()
     QVERIFY(loads.Wait());
 
     // A real click: the engine skips pages left without one when going back.
-    QWidget *content = page.WebBrowser1->focusProxy();
+    QWidget *content = EngineView(page.WebBrowser1)->focusProxy();
     QVERIFY(content);
     QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(50, 50));
     QVERIFY(server.WaitFor(QStringLiteral("/next")));

@@ -13,6 +13,7 @@
 #include "platform/ProductFolders.h"
 #include "preview/PagePreviewPane.h"
 #include "preview/WebEngineStart.h"
+#include "preview/WebView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +26,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QWindow>
-#include <QWebEngineView>
 
 namespace {
 
@@ -120,7 +120,7 @@ void TestWebWindows::nickBuilderFirstShown()
 
     Form1->N41->trigger();
     QVERIFY(NickF->WebBrowser1 != nullptr);
-    QSignalSpy loaded(NickF->WebBrowser1, &QWebEngineView::loadFinished);
+    QSignalSpy loaded(NickF->WebBrowser1, &TWebView::loadFinished);
     const double black = WorstBlackShare(NickF, [&] { return loaded.count() > 0; });
     QVERIFY(loaded.count() > 0);
     QCOMPARE(NickF->winId(), native);
@@ -144,7 +144,7 @@ void TestWebWindows::browserTabFirstShown()
 
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
     QVERIFY(Form1->BrowserPage1->BrowserStarted());
-    QSignalSpy loaded(Form1->BrowserPage1->WebBrowser1, &QWebEngineView::loadFinished);
+    QSignalSpy loaded(Form1->BrowserPage1->WebBrowser1, &TWebView::loadFinished);
     const double black = WorstBlackShare(Form1, [&] { return loaded.count() > 0; });
     QVERIFY(server.WasRequested(QStringLiteral("/")));
     QCOMPARE(Form1->winId(), native);

@@ -3,10 +3,11 @@
 # dpkg-deb: its fields, dependencies from the linked libraries, exactly the
 # installed files; then unpacks it into a temporary folder and runs the
 # unpacked program. Nothing is installed on this machine.
-# Usage: check-deb.sh BUILD_DIR APP_ID VERSION
+# Usage: check-deb.sh BUILD_DIR APP_ID VERSION MODULE_FROM_BIN
 set -euo pipefail
 build=$1 id=$2 version=$3
 . "$(dirname "$0")/common.sh"
+module=$(module_path "$4")
 work=$(mktemp -d "${TMPDIR:-/tmp}/lm-deb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -22,16 +23,18 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 depends=$(field Depends)
-# Versioned entries only dpkg-shlibdeps writes, one per kind of library linked.
+# Versioned entries only dpkg-shlibdeps writes, one per kind of library linked
+# (the web engine by the module).
 for library in libc6 libqt6core6 libqt6widgets6 libqt6webenginewidgets6 libsodium23; do
   grep -qE "(^|, )$library \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
-diff -u <(expected_files "$id") <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort) \
+diff -u <(expected_files "$id" "$module") <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort) \
   || fail "package files differ from the expected list"
 
 dpkg -x "$deb" "$work/root"
 program=$work/root/usr/bin/lumeridge-page-editor
 file -b "$program" | grep -q ', stripped' || fail "program not stripped: $(file -b "$program")"
 check_version_without_display "$program" "$version"
+check_engine_in_module_only "$program" "$work/root/$module"
 echo "package OK: $(basename "$deb")"

@@ -3,17 +3,18 @@
 # exactly the program, its launcher, icons, page file type and AppStream
 # entry, each passed through the desktop's own validator; then a direct
 # install into a temporary prefix, which refreshes the desktop's caches.
-# Usage: check-install.sh BUILD_DIR APP_ID VERSION
+# Usage: check-install.sh BUILD_DIR APP_ID VERSION MODULE_FROM_BIN
 set -euo pipefail
 build=$1 id=$2 version=$3
 . "$(dirname "$0")/common.sh"
+module=$(module_path "$4")
 work=$(mktemp -d "${TMPDIR:-/tmp}/lm-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 root=$work/destdir
 DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 \
   || { cat "$work/install.log"; fail "cmake --install into DESTDIR"; }
-diff -u <(expected_files "$id") <(installed_files "$root") || fail "installed files differ from the expected list"
+diff -u <(expected_files "$id" "$module") <(installed_files "$root") || fail "installed files differ from the expected list"
 share=$root/usr/share
 
 for size in $ICON_SIZES; do
@@ -51,6 +52,7 @@ grep -qxF "50:text/x-lumeridge-page:*.lm" "$mime/globs2" || fail "no *.lm glob i
 grep -qxF "text/x-lumeridge-page text/plain" "$mime/subclasses" || fail "not a subclass of text/plain"
 
 check_version_without_display "$root/usr/bin/lumeridge-page-editor" "$version"
+check_engine_in_module_only "$root/usr/bin/lumeridge-page-editor" "$root/$module"
 
 # A direct install (no DESTDIR) registers the type and the launcher for it.
 prefix=$work/prefix

@@ -5,11 +5,13 @@ fail() {
   exit 1
 }
 
-# expected_files ID: every file of an install, sorted.
+# expected_files ID MODULE: every file of an install, sorted; MODULE is the
+# web engine module's path from the root.
 expected_files() {
-  local id=$1 size
+  local id=$1 module=$2 size
   {
     echo "usr/bin/lumeridge-page-editor"
+    echo "$module"
     echo "usr/share/applications/$id.desktop"
     echo "usr/share/metainfo/$id.metainfo.xml"
     echo "usr/share/mime/packages/$id.xml"
@@ -25,6 +27,22 @@ ICON_SIZES="16 22 24 32 48 64 128 256"
 # installed_files ROOT: every file under ROOT, relative to it, sorted.
 installed_files() {
   (cd "$1" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+}
+
+# module_path FROM_BIN: the module's path from the root of an install, found
+# from the program's folder as the program finds it.
+module_path() {
+  realpath -m --relative-to=/ "/usr/bin/$1"
+}
+
+# check_engine_in_module_only PROGRAM MODULE: the program loads no part of
+# the web engine at start (not even through a library it links); the module
+# is what needs it.
+check_engine_in_module_only() {
+  local program=$1 module=$2
+  if readelf -d "$program" | grep -i 'NEEDED.*webengine'; then fail "$program needs the web engine"; fi
+  if ldd "$program" | grep -i webengine; then fail "$program loads the web engine at start"; fi
+  readelf -d "$module" | grep -q 'NEEDED.*libQt6WebEngineWidgets' || fail "$module does not need the web engine"
 }
 
 # check_version_without_display PROGRAM VERSION: --version and --help print

@@ -5,13 +5,13 @@
 #include "app/Program.h"
 #include "nick/NickForm.h"
 #include "preview/WebEngineStart.h"
+#include "preview/WebView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QWebEngineView>
 
 #include <algorithm>
 

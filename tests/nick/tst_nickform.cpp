@@ -4,8 +4,9 @@
 #include "nick/NickForm.h"
 #include "nick/NickPreviewFile.h"
 #include "platform/Failure.h"
-#include "tests/common/ModalWatcher.h"
 #include "preview/WebEngineStart.h"
+#include "tests/common/EngineView.h"
+#include "tests/common/ModalWatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,7 +25,6 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include <sys/stat.h>
 
@@ -100,12 +100,12 @@ void ChooseColor(TNickColorButton *button, const QColor &color, bool accept = tr
 }
 
 // The page's HTML as the browser holds it now.
-QString BrowserHtml(QWebEngineView *view)
+QString BrowserHtml(TWebView *view)
 {
     QString html;
     bool done = false;
     QEventLoop loop;
-    view->page()->toHtml([&](const QString &result) {
+    EngineView(view)->page()->toHtml([&](const QString &result) {
         html = result;
         done = true;
         loop.quit();
@@ -214,7 +214,7 @@ void TestNickForm::firstShowing()
     QVERIFY(f.WebBrowser1 != nullptr);
     QVERIFY(f.WebBrowser1->isVisible());
     QCOMPARE(f.WebBrowser1->size(), QSize(303, 59));
-    const QWebEngineSettings *settings = f.WebBrowser1->settings();
+    const QWebEngineSettings *settings = EngineView(f.WebBrowser1)->settings();
     QVERIFY(!settings->testAttribute(QWebEngineSettings::JavascriptEnabled));
     QVERIFY(!settings->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
     QVERIFY(!settings->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
@@ -421,7 +421,7 @@ void TestNickForm::previewBrowserShowsPage()
 {
     ShowForm();
     TNickF &f = *m_form;
-    QSignalSpy firstLoad(f.WebBrowser1, &QWebEngineView::loadFinished);
+    QSignalSpy firstLoad(f.WebBrowser1, &TWebView::loadFinished);
     QVERIFY(WaitForLoad(firstLoad));
     QCOMPARE(firstLoad.first().first().toBool(), true);
     QCOMPARE(f.WebBrowser1->url(), QUrl::fromLocalFile(f.PreviewFile()));
@@ -440,12 +440,12 @@ void TestNickForm::browserBackground()
 {
     ShowForm();
     TNickF &f = *m_form;
-    QSignalSpy firstLoad(f.WebBrowser1, &QWebEngineView::loadFinished);
+    QSignalSpy firstLoad(f.WebBrowser1, &TWebView::loadFinished);
     QVERIFY(WaitForLoad(firstLoad));
     // A corner of the page, away from the nick's own span.
     const auto corner = [&f] { return f.WebBrowser1->grab().toImage().pixelColor(290, 50); };
     QTRY_COMPARE_WITH_TIMEOUT(corner(), QColor(Qt::white), 15000);
-    QSignalSpy load(f.WebBrowser1, &QWebEngineView::loadFinished);
+    QSignalSpy load(f.WebBrowser1, &TWebView::loadFinished);
     ChooseColor(f.ColorWB, Qt::black);
     QCOMPARE(f.ColorWB->Color(), clBlack);
     QCOMPARE(PageLines(f.PreviewFile()).at(4), QByteArray("<body bgcolor=\"000000\">\r"));
@@ -464,18 +464,18 @@ void TestNickForm::previewReachesNoNetwork()
     const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
     ShowForm();
     TNickF &f = *m_form;
-    QSignalSpy firstLoad(f.WebBrowser1, &QWebEngineView::loadFinished);
+    QSignalSpy firstLoad(f.WebBrowser1, &TWebView::loadFinished);
     QVERIFY(WaitForLoad(firstLoad));
 
     // A style sheet in a segment's HTML, then a navigation as a clicked link
     // would start it: neither may reach the server.
-    QSignalSpy load(f.WebBrowser1, &QWebEngineView::loadFinished);
+    QSignalSpy load(f.WebBrowser1, &TWebView::loadFinished);
     ClickRow(f.Memo1, 0);
     f.Edit1->selectAll();
     Type(f.Edit1, QStringLiteral("<link rel=\"stylesheet\" href=\"%1/s.css\">x").arg(origin));
     QTRY_VERIFY_WITH_TIMEOUT(BrowserHtml(f.WebBrowser1).contains(QStringLiteral("/s.css")), 15000);
-    QSignalSpy navigation(f.WebBrowser1, &QWebEngineView::loadFinished);
-    f.WebBrowser1->setUrl(QUrl(origin + QStringLiteral("/page")));
+    QSignalSpy navigation(f.WebBrowser1, &TWebView::loadFinished);
+    EngineView(f.WebBrowser1)->setUrl(QUrl(origin + QStringLiteral("/page")));
     QVERIFY(WaitForLoad(navigation));
     QCOMPARE(navigation.last().first().toBool(), false);
     QVERIFY(!server.hasPendingConnections());
@@ -486,7 +486,7 @@ void TestNickForm::writeFailureKeepsShownPage()
 {
     ShowForm();
     TNickF &f = *m_form;
-    QSignalSpy firstLoad(f.WebBrowser1, &QWebEngineView::loadFinished);
+    QSignalSpy firstLoad(f.WebBrowser1, &TWebView::loadFinished);
     QVERIFY(WaitForLoad(firstLoad));
 
     // A file where the Temp folder should be: even root cannot write below it.
@@ -498,7 +498,7 @@ void TestNickForm::writeFailureKeepsShownPage()
 
     ClickRow(f.Memo1, 0);
     f.Edit1->setText(QStringLiteral("Bob"));
-    QSignalSpy load(f.WebBrowser1, &QWebEngineView::loadFinished);
+    QSignalSpy load(f.WebBrowser1, &TWebView::loadFinished);
     // The failure is shown where the edit is handled; nothing is thrown.
     ModalWatcher watcher;
     watcher.Reject();

@@ -1,4 +1,4 @@
-#include "browser/WebPage.h"
+#include "webengine/WebPage.h"
 
 TWebPage::TWebPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {}
 

@@ -6,7 +6,7 @@
 
 #include <QWebEngineUrlRequestInterceptor>
 
-class QObject;
+class QWebEngineProfile;
 class QWebEngineView;
 class QWidget;
 
@@ -22,9 +22,9 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
 };
 
-// A web view for a preview page, child of parent: its page lives in an
-// off-the-record profile of its own that carries the guard, runs no script,
-// reads no local file, loads no images and has no context menu. The profile
-// is a child of profileOwner, which must be destroyed after the view (a
-// profile cannot go before its pages).
-QWebEngineView *CreateGuardedView(QWidget *parent, QObject *profileOwner);
+// A web view for a preview page, child of parent: its page lives in profile,
+// an off-the-record profile of its own which this gives the guard, and runs
+// no script, reads no local file, loads no images and has no context menu.
+// The profile must be destroyed after the view (a profile cannot go before
+// its pages).
+QWebEngineView *CreateGuardedView(QWidget *parent, QWebEngineProfile *profile);

@@ -1,4 +1,4 @@
-#include "preview/PreviewGuard.h"
+#include "webengine/PreviewGuard.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -11,9 +11,8 @@ void TPreviewGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     info.block(info.requestUrl().scheme() != QStringLiteral("data"));
 }
 
-QWebEngineView *CreateGuardedView(QWidget *parent, QObject *profileOwner)
+QWebEngineView *CreateGuardedView(QWidget *parent, QWebEngineProfile *profile)
 {
-    auto *profile = new QWebEngineProfile(profileOwner);
     profile->setUrlRequestInterceptor(new TPreviewGuard(profile));
     auto *view = new QWebEngineView(parent);
     view->setPage(new QWebEnginePage(profile, view));
