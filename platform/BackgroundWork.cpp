@@ -78,14 +78,24 @@ bool LowerProcessPriority(qint64 pid)
         return false;
 #if defined(Q_OS_LINUX)
     // The main thread first, so that the threads it starts meanwhile start
-    // lowered; then every thread, twice, for any started by the others.
+    // lowered; then every thread, again until a pass finds none left at
+    // normal priority: a thread not yet lowered may start another meanwhile.
     if (!LowerThread(id_t(pid)))
         return false;
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 8; ++pass) {
         const QStringList threads =
             QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &thread : threads)
-            LowerThread(id_t(thread.toLongLong()));
+        bool allLowered = true;
+        for (const QString &thread : threads) {
+            errno = 0;
+            const int now = getpriority(PRIO_PROCESS, id_t(thread.toLongLong()));
+            if (errno == 0 && now < Niceness) {
+                allLowered = false;
+                LowerThread(id_t(thread.toLongLong()));
+            }
+        }
+        if (allLowered)
+            break;
     }
     return true;
 #else

@@ -100,6 +100,7 @@ void TPagePreviewPane::CreateView()
     m_holder->layout()->addWidget(m_view);
     connect(m_view, &TWebView::loadFinished, this, &TPagePreviewPane::Loaded);
     connect(m_view, &TWebView::loadStarted, this, &TPagePreviewPane::LowerRenderer);
+    connect(m_view, &TWebView::RenderProcessChanged, this, &TPagePreviewPane::LowerRenderer);
     connect(m_view, &TWebView::ScrollPositionChanged, this, [this](const QPointF &position) {
         // Not the jump to the top of a page being loaded.
         if (!m_view->IsLoading())
@@ -181,13 +182,13 @@ void TPagePreviewPane::Rendered()
 
 // The engine draws the page in a process of its own, which would otherwise
 // compete with the window's thread for the cores while the user types: it
-// steps back as the check and the preview's workers do. The process is known
-// once a load starts, and is another one after the engine has replaced it.
+// steps back as the check and the preview's workers do: when the engine
+// starts it or another takes its place, and as each load starts and ends,
+// for the engine may set its priority back meanwhile (it can when the
+// program runs with the right to raise priorities).
 void TPagePreviewPane::LowerRenderer()
 {
-    const qint64 renderer = m_view->RenderProcessPid();
-    if (renderer > 0 && renderer != m_loweredRenderer && LowerProcessPriority(renderer))
-        m_loweredRenderer = renderer;
+    LowerProcessPriority(m_view->RenderProcessPid());
 }
 
 void TPagePreviewPane::Loaded(bool ok)

@@ -82,5 +82,4 @@ private:
     int m_renderedRevision = -1;  // of the preview being made
     bool m_loaded = false;        // m_page is what the view shows
     QPointF m_scroll;             // where the view was before the new page
-    qint64 m_loweredRenderer = 0; // the engine's process drawing the page, once lowered
 };

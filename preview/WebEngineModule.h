@@ -43,6 +43,8 @@ public:
     // a load given up on purpose.
     virtual void EngineLoadFailed(const QUrl &url, const QString &reason) = 0;
     virtual void EngineScrollPositionChanged(const QPointF &position) = 0;
+    // The process drawing the page started, or another took its place.
+    virtual void EngineRenderProcessChanged(qint64 pid) = 0;
 
 protected:
     ~TWebEngineEvents() = default;

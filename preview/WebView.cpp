@@ -186,3 +186,8 @@ void TWebView::EngineScrollPositionChanged(const QPointF &position)
 {
     emit ScrollPositionChanged(position);
 }
+
+void TWebView::EngineRenderProcessChanged(qint64 pid)
+{
+    emit RenderProcessChanged(pid);
+}

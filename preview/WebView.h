@@ -57,6 +57,7 @@ signals:
     void BeforeNavigate(const QUrl &url);
     void LoadFailed(const QUrl &url, const QString &reason);
     void ScrollPositionChanged(const QPointF &position);
+    void RenderProcessChanged(qint64 pid);
 
 private:
     void EngineLoadStarted() override;
@@ -65,6 +66,7 @@ private:
     void EngineBeforeNavigate(const QUrl &url) override;
     void EngineLoadFailed(const QUrl &url, const QString &reason) override;
     void EngineScrollPositionChanged(const QPointF &position) override;
+    void EngineRenderProcessChanged(qint64 pid) override;
 
     std::unique_ptr<TWebEngineView> m_engine;
     QLabel *m_message = nullptr;

@@ -57,6 +57,8 @@ public:
                          [events](bool ok) { events->EngineLoadFinished(ok); });
         QObject::connect(page, &QWebEnginePage::scrollPositionChanged, m_view,
                          [events](const QPointF &position) { events->EngineScrollPositionChanged(position); });
+        QObject::connect(page, &QWebEnginePage::renderProcessPidChanged, m_view,
+                         [events](qint64 pid) { events->EngineRenderProcessChanged(pid); });
         QObject::connect(page, &QWebEnginePage::loadingChanged, m_view, [events](const QWebEngineLoadingInfo &info) {
             // A page the server answered with an error status is the
             // server's to show.

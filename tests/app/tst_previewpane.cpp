@@ -38,9 +38,13 @@ QList<int> ThreadNicenesses(qint64 pid)
         QFile stat(tasks + u'/' + thread + QStringLiteral("/stat"));
         if (!stat.open(QIODevice::ReadOnly))
             continue;
+        // A thread that ended since the listing has nothing to read.
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        nicenesses.append(fields.value(19 - 3).toInt());
+        bool read = false;
+        const int niceness = fields.value(19 - 3).toInt(&read);
+        if (read)
+            nicenesses.append(niceness);
     }
     return nicenesses;
 }
@@ -310,6 +314,11 @@ void TestPreviewPane::rendererStepsBack()
     Window w;
     w.form.Memo1->setPlainText(QStringLiteral("Привет ^br^ мир"));
     QVERIFY(w.ShowPreview());
+    // Run as root, the engine may put its new process back to normal
+    // priority after the first load; the next one lowers it again.
+    QSignalSpy updated(w.form.PreviewPane1, &TPagePreviewPane::Updated);
+    QTest::keyClick(w.form.Memo1, Qt::Key_X);
+    QVERIFY(updated.wait(10000));
     const qint64 renderer = w.form.PreviewPane1->WebView()->RenderProcessPid();
     QVERIFY(renderer > 0);
     QVERIFY(renderer != QCoreApplication::applicationPid());
