@@ -17,6 +17,9 @@ QString &ModuleFileOverride()
 
 struct LoadedModule
 {
+    // Never deleted: unloading would take the engine's code from under its
+    // threads at exit. Held here, it is still reachable then.
+    QPluginLoader *loader = nullptr;
     TWebEngineModule *module = nullptr;
     QString error;
 };
@@ -28,7 +31,7 @@ const LoadedModule &Module()
     static const LoadedModule loaded = [] {
         LoadedModule result;
         const QString file = TWebView::ModuleFile();
-        auto *loader = new QPluginLoader(file);
+        auto *loader = result.loader = new QPluginLoader(file);
         // A module that does not fit this program fails here, with the
         // message, not later in the middle of a page.
         loader->setLoadHints(QLibrary::ResolveAllSymbolsHint);
