@@ -482,6 +482,24 @@ class Editor:
             if line:
                 self.type(line)
 
+    def type_lines_into_empty_memo(self, *lines):
+        """type_lines, read back through the clipboard and typed again when a
+        key was lost: xdotool now and then drops a character while it remaps
+        the keyboard for one it has no key for (Cyrillic). The caret ends at
+        the end of the text, nothing selected."""
+        expected = "\n".join(lines)
+        for attempt in range(3):
+            self.type_lines(*lines)
+            self.key("ctrl+a", "ctrl+c")
+            try:
+                self.wait_clipboard(expected)
+                break
+            except AssertionError:
+                if attempt == 2:
+                    raise
+                self.key("Delete")
+        self.key("ctrl+End")
+
     def put_on_clipboard(self, text):
         """Puts text on the clipboard with xclip, which stays behind to hand it
         out (its output must not be waited for)."""
@@ -683,7 +701,7 @@ class TypicalUse(EditorTestCase):
     def test_picture_one_line_and_save(self):
         editor = self.editor()
         editor.start()
-        editor.type_lines(*self.LINES)  # the memo has the focus from the start
+        editor.type_lines_into_empty_memo(*self.LINES)  # the memo has the focus from the start
         editor.key(*["shift+Left"] * len("Logo"))
         editor.key("ctrl+alt+i")
         # Three picture dialogs exist; the sized one is the visible "Рисунок".
