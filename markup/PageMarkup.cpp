@@ -705,11 +705,28 @@ PieceParse ParseMarkupPiece(QStringView piece, MarkupSpan keep, bool pieceEndsPa
     return result;
 }
 
+namespace {
+
+// The problems of text into problems, noting its resume points into points
+// when given and stopping at the first of meet (when given) that it reaches
+// with nothing read past it: where it stopped, -1 when it read to the end.
+qsizetype CheckProblems(QStringView text, QList<MarkupProblem> &problems, std::vector<qsizetype> *points = nullptr,
+                        const std::vector<qsizetype> *meet = nullptr)
+{
+    ProblemSink sink{problems};
+    Parser<ProblemSink> parser(text, sink);
+    parser.NoteResumePoints(points);
+    parser.MeetAt(meet);
+    parser.Run();
+    return parser.MetAt();
+}
+
+} // namespace
+
 QList<MarkupProblem> CheckMarkup(QStringView page)
 {
     QList<MarkupProblem> problems;
-    ProblemSink sink{problems};
-    Parser<ProblemSink>(page, sink).Run();
+    CheckProblems(page, problems);
     return problems;
 }
 
@@ -770,10 +787,7 @@ QList<LineSpan> PageLines::SplitByLines(MarkupSpan span) const
 
 PageCheck::PageCheck(QStringView page) : m_lines(page)
 {
-    ProblemSink sink{m_problems};
-    Parser<ProblemSink> parser(page, sink);
-    parser.NoteResumePoints(&m_resumePoints);
-    parser.Run();
+    CheckProblems(page, m_problems, &m_resumePoints);
     m_reread = {0, page.size()};
     NoteLongest();
 }
@@ -806,12 +820,7 @@ PageCheck::PageCheck(const PageCheck &before, qsizetype unchangedPrefix, qsizety
         const qsizetype end = std::min(size, start + reach);
         reread.clear();
         points.clear();
-        ProblemSink sink{reread};
-        Parser<ProblemSink> parser(read(start, end), sink);
-        parser.NoteResumePoints(&points);
-        parser.MeetAt(&meet);
-        parser.Run();
-        met = parser.MetAt();
+        met = CheckProblems(read(start, end), reread, &points, &meet);
         if (met >= 0 || end == size)
             break;
     }
