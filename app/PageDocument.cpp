@@ -116,12 +116,13 @@ TDocumentResult TPageDocument::Load(const QString &path, const Progress &progres
     if (bytes.size() > Limit)
         return failure(QStringLiteral("Файл слишком велик для редактора."));
     file.close();
-    const QString text = PageFileText(bytes);
     const size_t hash = qHash(bytes, 0);
     const PageEncoding encoding = GuessPageEncoding(bytes);
-    bytes.clear(); // a large page need not be held twice while it loads
-
-    SetText(text, progress);
+    // The bytes themselves become the page kept beside the document, at one
+    // byte a character: the decoded page (twice the size) never exists whole,
+    // only the part going into the document.
+    FoldPageLineEnds(bytes);
+    SetText(LoadedPage::FromFoldedCp1251(std::move(bytes)), progress);
     m_text->setModified(false);
     SetFileName(QFileInfo(path).absoluteFilePath());
     m_stamp = FileStamp::Of(m_fileName);
@@ -163,43 +164,47 @@ TDocumentResult TPageDocument::ReinterpretAsUtf8(const Progress &progress)
     std::optional<QByteArray> bytes = ReadLoadedBytes(result);
     if (!bytes)
         return result;
-    const QString text = Utf8PageText(*bytes);
+    QString text = Utf8PageText(*bytes);
     bytes.reset();
-    SetText(text, progress);
+    SetText(LoadedPage::FromText(std::move(text)), progress);
     // What is on disk is still the file as it was: only a save changes it.
     m_text->setModified(true);
     return {};
 }
 
-void TPageDocument::SetText(const QString &text, const Progress &progress)
+void TPageDocument::SetText(const LoadedPage &page, const Progress &progress)
 {
-    if (text.size() < LargePage) {
-        m_text->setPlainText(text);
-        emit TextReplaced(text);
+    const qsizetype size = page.Size();
+    if (size < LargePage) {
+        m_text->setPlainText(page.Text());
+        emit TextReplaced(page);
         return;
     }
-    const int chunks = int((text.size() + LoadChunk - 1) / LoadChunk);
+    const int chunks = int((size + LoadChunk - 1) / LoadChunk);
     if (progress)
         progress(0, chunks);
     m_text->setUndoRedoEnabled(false);
     m_text->clear();
     QTextCursor cursor(m_text);
+    QString buffer;
     for (int i = 0; i < chunks; ++i) {
-        // The part read in place: the document copies it into its own
-        // buffer, so a copy of each part first is work and memory for nothing.
+        // The part read in place (or decoded into one buffer): the document
+        // copies it into its own, so a copy of each part first is work and
+        // memory for nothing.
         const qsizetype from = i * LoadChunk;
-        cursor.insertText(QString::fromRawData(text.constData() + from, std::min(LoadChunk, text.size() - from)));
+        const QStringView part = page.Read(from, std::min(from + LoadChunk, size), buffer);
+        cursor.insertText(QString::fromRawData(part.data(), part.size()));
         if (progress)
             progress(i + 1, chunks);
     }
     m_text->setUndoRedoEnabled(true);
-    emit TextReplaced(text);
+    emit TextReplaced(page);
 }
 
 void TPageDocument::Restore(const QString &text, const QString &fileName, const FileStamp &base,
                             const Progress &progress)
 {
-    SetText(text, progress);
+    SetText(LoadedPage::FromText(text), progress);
     m_stamp = base;
     m_contentHash.reset();
     m_fileEncoding = PageEncoding::Cp1251;

@@ -4,6 +4,8 @@
 // that the main window shows.
 #pragma once
 
+#include "markup/PageFile.h"
+
 #include "markup/PageEncoding.h"
 #include "platform/FileStamp.h"
 
@@ -122,17 +124,17 @@ signals:
     // (Save, SaveAs); fileName is the full path.
     void Loaded(const QString &fileName);
     void Saved(const QString &fileName);
-    // The whole text was just replaced by text (a load, a recovery, a new
+    // The whole text was just replaced by page (a load, a recovery, a new
     // reading of the file), "\n"-separated as saved: a copy of the page can
     // take it from here rather than read the document again.
-    void TextReplaced(const QString &text);
+    void TextReplaced(const LoadedPage &page);
 
 private:
     TDocumentResult Write(const QString &path);
     // The bytes of the file as it was loaded, read again; nullopt (with the
     // failure in result) when it is not the same file any more.
     std::optional<QByteArray> ReadLoadedBytes(TDocumentResult &result) const;
-    void SetText(const QString &text, const Progress &progress);
+    void SetText(const LoadedPage &page, const Progress &progress);
     void SetFileName(const QString &fileName);
 
     QTextDocument *m_text;

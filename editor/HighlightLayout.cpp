@@ -964,19 +964,18 @@ int THighlightLayout::MeasureDisplayLines(const QTextBlock &block, int number, c
         return block.lineCount();
     // The page's copy holds the line already when nothing changed since it
     // was last read: no copy out of the document then.
-    QString copied;
-    const QString *fresh = page ? page->FreshLine(number) : nullptr;
+    std::optional<QStringView> fresh = page ? page->FreshLine(number, m_lineBuffer) : std::nullopt;
     if (!fresh || fresh->size() != block.length() - 1) {
-        copied = block.text();
-        fresh = &copied;
+        m_lineBuffer = block.text();
+        fresh = m_lineBuffer;
     }
-    const QString &text = *fresh;
+    const QStringView text = *fresh;
     if (SurelyOneLine(text))
         return 1;
     if (const int lines = m_wrap.Count(text); lines > 0)
         return lines;
     // The same layout the base layout makes for the block, thrown away after.
-    QTextLayout layout(text, document()->defaultFont(), paintDevice());
+    QTextLayout layout(text.toString(), document()->defaultFont(), paintDevice());
     layout.setTextOption(m_countOption);
     layout.beginLayout();
     int lines = 0;

@@ -219,4 +219,5 @@ private:
     std::array<float, 0x0530> m_advance{}; // < 0: measure with a layout
     float m_tabAdvance = 0;
     TWrapCount m_wrap;
+    QString m_lineBuffer; // a line being counted, when not viewed in place
 };

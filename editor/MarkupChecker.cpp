@@ -165,16 +165,13 @@ void TMarkupChecker::SnapshotTaken(const TPageSnapshot &snapshot)
         LowerThreadPriority();
         Result result;
         std::shared_ptr<const PageCheck> check;
-        if (before) {
-            const PageLines lines = snapshot.Lines();
-            QString buffer;
-            check = std::make_shared<const PageCheck>(*before, unchanged.prefix, unchanged.suffix, lines,
-                                                      [&](qsizetype from, qsizetype to) {
-                                                          return snapshot.Read(lines, from, to, buffer);
-                                                      });
-        } else {
-            check = std::make_shared<const PageCheck>(snapshot.Text());
-        }
+        const PageLines lines = snapshot.Lines();
+        QString buffer;
+        const PageReader read = [&](qsizetype from, qsizetype to) { return snapshot.Read(lines, from, to, buffer); };
+        if (before)
+            check = std::make_shared<const PageCheck>(*before, unchanged.prefix, unchanged.suffix, lines, read);
+        else
+            check = std::make_shared<const PageCheck>(lines, read);
         result.changedLines = ChangedLines(before.get(), *check, edited);
         result.check = std::move(check);
         result.comparedTo = before;
@@ -260,7 +257,11 @@ std::shared_ptr<const PageCheck> TMarkupChecker::CurrentCheck()
 {
     if (UpToDate())
         return m_check;
-    return std::make_shared<const PageCheck>(TPageText::Of(m_memo->document())->TakeNow().Text());
+    const TPageSnapshot snapshot = TPageText::Of(m_memo->document())->TakeNow();
+    const PageLines lines = snapshot.Lines();
+    QString buffer;
+    return std::make_shared<const PageCheck>(
+        lines, [&](qsizetype from, qsizetype to) { return snapshot.Read(lines, from, to, buffer); });
 }
 
 QList<TMemoMark> TMarkupChecker::Marks(const QTextBlock &block, int from, int to) const

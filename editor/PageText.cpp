@@ -14,10 +14,18 @@ constexpr int ChunkLines = 512;
 
 } // namespace
 
+qsizetype TPageChunk::Chars() const
+{
+    if (IsLoaded())
+        return starts.back() - starts.front() - Size();
+    qsizetype chars = 0;
+    for (const QString &line : lines)
+        chars += line.size();
+    return chars;
+}
+
 QString TPageSnapshot::Text() const
 {
-    if (m_whole)
-        return m_base;
     QString text;
     Text(text);
     return text;
@@ -25,8 +33,8 @@ QString TPageSnapshot::Text() const
 
 void TPageSnapshot::Text(QString &text) const
 {
-    if (m_whole) {
-        text = m_base; // the loaded page itself, shared
+    if (m_whole && m_base.IsText()) {
+        text = m_base.Text(); // the loaded page itself, shared
         return;
     }
     if (text.isDetached() && text.capacity() >= m_size && text.capacity() <= 2 * m_size + 1024)
@@ -36,12 +44,19 @@ void TPageSnapshot::Text(QString &text) const
     QChar *out = text.data();
     bool first = true;
     for (const auto &chunk : m_chunks) {
-        for (const QString &line : *chunk) {
+        if (chunk->IsLoaded()) {
+            // The chunk's lines are one stretch of the loaded page.
             if (!first)
                 *out++ = u'\n';
             first = false;
-            std::copy(line.cbegin(), line.cend(), out);
-            out += line.size();
+            out = m_base.CopyTo(chunk->starts.front(), chunk->starts.back() - 1, out);
+            continue;
+        }
+        for (const QString &line : chunk->lines) {
+            if (!first)
+                *out++ = u'\n';
+            first = false;
+            out = std::copy(line.cbegin(), line.cend(), out);
         }
     }
 }
@@ -52,7 +67,14 @@ PageLines TPageSnapshot::Lines() const
     starts.reserve(size_t(m_lineCount));
     qsizetype at = 0;
     for (const auto &chunk : m_chunks) {
-        for (const QString &line : *chunk) {
+        if (chunk->IsLoaded()) {
+            const int base = chunk->starts.front();
+            for (int i = 0; i < chunk->Size(); ++i)
+                starts.push_back(at + chunk->starts[size_t(i)] - base);
+            at += chunk->starts.back() - base;
+            continue;
+        }
+        for (const QString &line : chunk->lines) {
             starts.push_back(at);
             at += line.size() + 1;
         }
@@ -63,7 +85,7 @@ PageLines TPageSnapshot::Lines() const
 QStringView TPageSnapshot::Read(const PageLines &lines, qsizetype from, qsizetype to, QString &buffer) const
 {
     if (m_whole)
-        return QStringView(m_base).sliced(from, to - from);
+        return m_base.Read(from, to, buffer);
     if (from == 0 && to == m_size) {
         Text(buffer);
         return buffer;
@@ -75,19 +97,27 @@ QStringView TPageSnapshot::Read(const PageLines &lines, qsizetype from, qsizetyp
     qsizetype column = point.column;
     size_t chunk = 0;
     qsizetype index = point.line;
-    while (chunk < m_chunks.size() && index >= m_chunks[chunk]->size())
-        index -= m_chunks[chunk++]->size();
+    while (chunk < m_chunks.size() && index >= m_chunks[chunk]->Size())
+        index -= m_chunks[chunk++]->Size();
     while (left > 0 && chunk < m_chunks.size()) {
-        const QString &line = m_chunks[chunk]->at(index);
-        const qsizetype n = std::min(left, line.size() - column);
-        out = std::copy_n(line.constData() + column, n, out);
+        const TPageChunk &lines = *m_chunks[chunk];
+        qsizetype n = 0;
+        if (lines.IsLoaded()) {
+            const qsizetype start = lines.starts[size_t(index)] + column;
+            n = std::min(left, lines.starts[size_t(index) + 1] - 1 - start);
+            out = m_base.CopyTo(start, start + n, out);
+        } else {
+            const QString &line = lines.lines.at(index);
+            n = std::min(left, line.size() - column);
+            out = std::copy_n(line.constData() + column, n, out);
+        }
         left -= n;
         if (left > 0) {
             *out++ = u'\n';
             --left;
         }
         column = 0;
-        if (++index == m_chunks[chunk]->size()) {
+        if (++index == lines.Size()) {
             index = 0;
             ++chunk;
         }
@@ -107,21 +137,25 @@ TPageText *TPageText::Find(const QTextDocument *document)
     return document->findChild<TPageText *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-const QString *TPageText::FreshLine(int line) const
+std::optional<QStringView> TPageText::FreshLine(int line, QString &buffer) const
 {
     if (!m_changed.empty() || line < 0 || line >= m_lineCount)
-        return nullptr;
+        return std::nullopt;
     if (m_hintChunk >= m_chunks.size() || line < m_hintStart) {
         m_hintChunk = 0;
         m_hintStart = 0;
     }
-    while (m_hintChunk < m_chunks.size() && line >= m_hintStart + int(m_chunks[m_hintChunk]->size())) {
-        m_hintStart += int(m_chunks[m_hintChunk]->size());
+    while (m_hintChunk < m_chunks.size() && line >= m_hintStart + m_chunks[m_hintChunk]->Size()) {
+        m_hintStart += m_chunks[m_hintChunk]->Size();
         ++m_hintChunk;
     }
     if (m_hintChunk == m_chunks.size())
-        return nullptr;
-    return &(*m_chunks[m_hintChunk])[line - m_hintStart];
+        return std::nullopt;
+    const TPageChunk &chunk = *m_chunks[m_hintChunk];
+    const size_t index = size_t(line - m_hintStart);
+    if (chunk.IsLoaded())
+        return m_base.Read(chunk.starts[index], chunk.starts[index + 1] - 1, buffer);
+    return QStringView(chunk.lines[qsizetype(index)]);
 }
 
 TPageText::TPageText(QTextDocument *document) : QObject(document), m_document(document)
@@ -139,7 +173,8 @@ void TPageText::Rebuild()
     m_chunks.clear();
     m_hintChunk = 0;
     m_hintStart = 0;
-    m_base.clear();
+    m_base = {};
+    m_loadedChunks = 0;
     m_whole = false;
     m_lineCount = 0;
     m_changed.clear();
@@ -209,42 +244,37 @@ void TPageText::MarkChanged(int first, int last)
     }
 }
 
-void TPageText::Adopt(const QString &page)
+void TPageText::Adopt(const LoadedPage &page)
 {
-    const qsizetype breaks = page.count(u'\n');
+    const qsizetype breaks = page.LineEndCount();
     // A line end the document makes of another character (a lone "\r", a
     // paragraph separator) adds a block; a "\r\n" it makes one line end of
     // drops a character: either way the counts differ.
-    if (breaks + 1 != m_document->blockCount() || page.size() != m_document->characterCount() - 1)
+    if (breaks + 1 != m_document->blockCount() || page.Size() != m_document->characterCount() - 1)
         return;
-    std::vector<std::shared_ptr<QList<QString>>> chunks;
+    std::vector<std::shared_ptr<TPageChunk>> chunks;
     chunks.reserve(size_t(breaks / ChunkLines + 1));
-    auto lines = std::make_shared<QList<QString>>();
-    lines->reserve(ChunkLines);
-    const QChar *data = page.constData();
+    auto chunk = std::make_shared<TPageChunk>();
     qsizetype start = 0;
     for (;;) {
-        qsizetype end = page.indexOf(u'\n', start);
+        chunk->starts.push_back(int(start));
+        qsizetype end = page.NextLineEnd(start);
         if (end < 0)
-            end = page.size();
-        lines->push_back(QString::fromRawData(data + start, end - start));
-        if (lines->size() == ChunkLines) {
-            chunks.push_back(std::move(lines));
-            lines = std::make_shared<QList<QString>>();
-            lines->reserve(ChunkLines);
-        }
-        if (end == page.size())
-            break;
+            end = page.Size();
         start = end + 1;
+        if (chunk->starts.size() == ChunkLines || end == page.Size()) {
+            chunk->starts.push_back(int(start));
+            chunks.push_back(std::move(chunk));
+            chunk = std::make_shared<TPageChunk>();
+        }
+        if (end == page.Size())
+            break;
     }
-    if (!lines->isEmpty())
-        chunks.push_back(std::move(lines));
-    // The views are made before the old base goes, and the new base is kept
-    // as long as any of them.
     m_chunks = std::move(chunks);
     m_hintChunk = 0;
     m_hintStart = 0;
     m_base = page;
+    m_loadedChunks = m_chunks.size();
     m_whole = true;
     m_lineCount = int(breaks + 1);
     m_changed.clear();
@@ -256,7 +286,7 @@ TPageText::Place TPageText::Locate(int line) const
 {
     int start = 0;
     for (size_t i = 0; i < m_chunks.size(); ++i) {
-        const int size = int(m_chunks[i]->size());
+        const int size = m_chunks[i]->Size();
         if (line < start + size)
             return {i, line - start};
         start += size;
@@ -264,12 +294,29 @@ TPageText::Place TPageText::Locate(int line) const
     return {m_chunks.size(), 0};
 }
 
-// A chunk that a snapshot still shares is copied before it changes.
+// A chunk that a snapshot still shares is copied before it changes; lines
+// of the loaded page are read out of it first.
 QList<QString> &TPageText::Writable(size_t chunk)
 {
     if (m_chunks[chunk].use_count() > 1)
-        m_chunks[chunk] = std::make_shared<QList<QString>>(*m_chunks[chunk]);
-    return *m_chunks[chunk];
+        m_chunks[chunk] = std::make_shared<TPageChunk>(*m_chunks[chunk]);
+    TPageChunk &lines = *m_chunks[chunk];
+    if (lines.IsLoaded()) {
+        QString buffer;
+        lines.lines.reserve(lines.Size());
+        for (size_t i = 0; i + 1 < lines.starts.size(); ++i)
+            lines.lines.push_back(m_base.Read(lines.starts[i], lines.starts[i + 1] - 1, buffer).toString());
+        lines.starts = {};
+        NoteLoadedChunkGone();
+    }
+    return lines.lines;
+}
+
+// The loaded page is let go once no chunk refers to it.
+void TPageText::NoteLoadedChunkGone()
+{
+    if (m_loadedChunks > 0 && --m_loadedChunks == 0)
+        m_base = {};
 }
 
 // Lines first.. (removed of them) give way to added empty (stale) lines.
@@ -296,19 +343,19 @@ void TPageText::ReplaceLines(int first, int removed, int added)
         return;
     place = Locate(first);
     if (place.chunk == m_chunks.size()) {
-        if (m_chunks.empty() || m_chunks.back()->size() >= 2 * ChunkLines) {
-            m_chunks.push_back(std::make_shared<QList<QString>>());
+        if (m_chunks.empty() || m_chunks.back()->Size() >= 2 * ChunkLines) {
+            m_chunks.push_back(std::make_shared<TPageChunk>());
         }
-        place = {m_chunks.size() - 1, int(m_chunks.back()->size())};
+        place = {m_chunks.size() - 1, m_chunks.back()->Size()};
     }
     QList<QString> &lines = Writable(place.chunk);
     lines.insert(place.index, added, QString());
     m_lineCount += added;
     if (lines.size() >= 2 * ChunkLines) {
         // Split into chunks of ChunkLines.
-        std::vector<std::shared_ptr<QList<QString>>> pieces;
+        std::vector<std::shared_ptr<TPageChunk>> pieces;
         for (qsizetype at = 0; at < lines.size(); at += ChunkLines)
-            pieces.push_back(std::make_shared<QList<QString>>(lines.mid(at, ChunkLines)));
+            pieces.push_back(std::make_shared<TPageChunk>(TPageChunk{lines.mid(at, ChunkLines), {}}));
         const auto at = m_chunks.begin() + qsizetype(place.chunk);
         m_chunks.erase(at);
         m_chunks.insert(m_chunks.begin() + qsizetype(place.chunk), pieces.begin(), pieces.end());
@@ -330,7 +377,7 @@ bool TPageText::ReadChanged(qint64 budgetMs)
         Place place = Locate(first);
         QTextBlock block = m_document->findBlockByNumber(first);
         for (int line = first; line <= last && block.isValid(); ++line, block = block.next()) {
-            if (place.index >= int(m_chunks[place.chunk]->size())) {
+            if (place.index >= m_chunks[place.chunk]->Size()) {
                 ++place.chunk;
                 place.index = 0;
             }
@@ -353,8 +400,7 @@ bool TPageText::MakeSnapshot(TPageSnapshot &snapshot)
     qsizetype size = 0;
     snapshot.m_chunks.reserve(m_chunks.size());
     for (const auto &chunk : m_chunks) {
-        for (const QString &line : *chunk)
-            size += line.size();
+        size += chunk->Chars();
         snapshot.m_chunks.push_back(chunk);
     }
     size += std::max(0, m_lineCount - 1);

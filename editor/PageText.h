@@ -5,12 +5,13 @@
 // An edit only notes which lines changed; they are read again when a
 // snapshot is asked for, a few milliseconds at a time between other events
 // when there are many. A page just loaded is adopted whole instead: its lines
-// are views into the text it was loaded from, so the copy costs no second
-// page of memory and a check of it reads that text as it is. A snapshot
-// shares the lines it holds with the copy, so taking one costs next to
-// nothing.
+// are places in the page as it was loaded (a Windows-1251 file's own bytes,
+// at one byte a character), so the copy costs less than a second page of
+// memory and a check of it reads that page as it is. A snapshot shares the
+// lines it holds with the copy, so taking one costs next to nothing.
 #pragma once
 
+#include "markup/PageFile.h"
 #include "markup/PageMarkup.h"
 
 #include <QList>
@@ -21,10 +22,25 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 class QTextDocument;
+
+// A run of lines of the copy: read from the document, or, until one of them
+// is edited, lines of the page as it was loaded.
+struct TPageChunk
+{
+    QList<QString> lines;
+    // Lines of the loaded page: where each starts in it, then one past the
+    // last one's end; empty when lines holds the chunk's lines.
+    std::vector<int> starts;
+
+    bool IsLoaded() const { return !starts.empty(); }
+    int Size() const { return IsLoaded() ? int(starts.size()) - 1 : int(lines.size()); }
+    qsizetype Chars() const; // of its lines, line ends left out
+};
 
 // The text of a page at one moment; read it on any thread.
 class TPageSnapshot
@@ -41,8 +57,8 @@ public:
     // Where each line starts, without reading the text.
     PageLines Lines() const;
     // The page's characters from..to (lines is Lines()): a view of the loaded
-    // page while it is unchanged, else of buffer filled with them. A part of
-    // a huge page is read without joining the rest.
+    // page while it is unchanged and held as text, else of buffer filled
+    // with them. A part of a huge page is read without joining the rest.
     QStringView Read(const PageLines &lines, qsizetype from, qsizetype to, QString &buffer) const;
     qsizetype Size() const { return m_size; }
     int LineCount() const { return m_lineCount; }
@@ -51,10 +67,10 @@ public:
 
 private:
     friend class TPageText;
-    std::vector<std::shared_ptr<const QList<QString>>> m_chunks;
-    // The loaded text the lines may view into; when whole, the page is that
-    // text unchanged.
-    QString m_base;
+    std::vector<std::shared_ptr<const TPageChunk>> m_chunks;
+    // The loaded page the chunks may refer to; when whole, the page is that
+    // page unchanged.
+    LoadedPage m_base;
     bool m_whole = false;
     qsizetype m_size = 0;
     int m_lineCount = 0;
@@ -73,11 +89,12 @@ public:
     static TPageText *Find(const QTextDocument *document);
 
     // The text of line when the copy holds every line as the document has it
-    // now (a page just adopted, or every edit read since), else null; for a
-    // reader on the window's thread that would otherwise copy the line out
-    // of the document. Quick for lines asked in order down the page. Valid
-    // until the next edit.
-    const QString *FreshLine(int line) const;
+    // now (a page just adopted, or every edit read since), else nothing; for
+    // a reader on the window's thread that would otherwise copy the line out
+    // of the document. A view of the copy's line or of buffer filled with it;
+    // quick for lines asked in order down the page; valid until the next
+    // edit.
+    std::optional<QStringView> FreshLine(int line, QString &buffer) const;
 
     // Calls ready on this thread with a snapshot of the text as it stands
     // once it is taken: at once when few lines changed since the last one,
@@ -91,7 +108,7 @@ public:
     // saved): the copy takes its lines from page without reading the
     // document. A page the document holds otherwise (a "\r" or another
     // character it reads as a line end) is left to be read as usual.
-    void Adopt(const QString &page);
+    void Adopt(const LoadedPage &page);
     // True while a request waits for its snapshot.
     bool IsTaking() const { return !m_requests.empty(); }
 
@@ -129,14 +146,16 @@ private:
     void MarkChanged(int first, int last);
     Place Locate(int line) const;
     QList<QString> &Writable(size_t chunk);
+    void NoteLoadedChunkGone();
     bool ReadChanged(qint64 budgetMs);
     bool MakeSnapshot(TPageSnapshot &snapshot);
     void Step();
 
     QTextDocument *m_document;
-    std::vector<std::shared_ptr<QList<QString>>> m_chunks;
-    // The adopted page, while any line views into it; whole until an edit.
-    QString m_base;
+    std::vector<std::shared_ptr<TPageChunk>> m_chunks;
+    // The adopted page, while any chunk refers to it; whole until an edit.
+    LoadedPage m_base;
+    size_t m_loadedChunks = 0;
     bool m_whole = false;
     int m_lineCount = 0;
     // Line ranges (first, last; inclusive) whose text in the copy is stale.

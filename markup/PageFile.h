@@ -18,6 +18,47 @@ QString PageFileText(QByteArrayView bytes);
 // bytes.
 QByteArray PageFileBytes(QStringView text);
 
+// A page's text as it was loaded, kept compactly beside the editor's own
+// copy: a Windows-1251 file as its bytes, one byte a character with every
+// line end already one "\n" (see FoldPageLineEnds), half the memory of the
+// decoded text; any other page as its text. Copies share the data; read it on
+// any thread.
+class LoadedPage
+{
+public:
+    LoadedPage() = default;
+    static LoadedPage FromText(QString text);
+    // folded: a page file's bytes after FoldPageLineEnds.
+    static LoadedPage FromFoldedCp1251(QByteArray folded);
+
+    qsizetype Size() const { return m_isText ? m_text.size() : m_bytes.size(); }
+    // True when the page is held as its text (Read then gives views of it).
+    bool IsText() const { return m_isText; }
+    bool IsEmpty() const { return Size() == 0; }
+    // The position of the first "\n" at or after from, or -1.
+    qsizetype NextLineEnd(qsizetype from) const;
+    qsizetype LineEndCount() const;
+    // Characters from..to: a view of the page itself when it is held as
+    // text, else decoded into buffer.
+    QStringView Read(qsizetype from, qsizetype to, QString &buffer) const;
+    // Writes characters from..to at out; returns where it stopped.
+    QChar *CopyTo(qsizetype from, qsizetype to, QChar *out) const;
+    // The whole text (shared when it is held as text).
+    QString Text() const;
+
+private:
+    bool m_isText = true;
+    QString m_text;
+    QByteArray m_bytes;
+};
+
+// Turns a page file's CR LF, lone CR and lone LF into one "\n" each, in place:
+// the bytes then decode one to one into PageFileText(bytes).
+void FoldPageLineEnds(QByteArray &bytes);
+
+// The text of folded bytes from..to (see FoldPageLineEnds), at out.
+QChar *DecodeFoldedCp1251(QByteArrayView folded, QChar *out);
+
 // The page as one line: the lines of text, "\n"-separated, put end to end
 // with nothing between them, so a trailing line break adds nothing. Blanks
 // at line ends stay.

@@ -858,6 +858,51 @@ PageCheck::PageCheck(const PageCheck &before, qsizetype unchangedPrefix, qsizety
     NoteLongest();
 }
 
+PageCheck::PageCheck(PageLines lines, const PageReader &read, qsizetype pieceSize) : m_lines(std::move(lines))
+{
+    const qsizetype size = m_lines.Size();
+    pieceSize = std::max<qsizetype>(pieceSize, 2 * ResumeSpacing);
+    QList<MarkupProblem> found;
+    std::vector<qsizetype> points;
+    qsizetype start = 0;
+    for (qsizetype reach = pieceSize; start < size;) {
+        const qsizetype end = std::min(size, start + reach);
+        found.clear();
+        points.clear();
+        const QStringView piece = read(start, end);
+        CheckProblems(piece, found, &points);
+        // What the parse read before its last resume point does not depend
+        // on the text past the piece (nothing read so far reached that
+        // point): it is kept, and the next piece starts there. The rest is
+        // read again, with what follows it. A piece without a "^" is text
+        // alone, whatever follows.
+        qsizetype cut = end - start;
+        if (end < size && piece.contains(u'^')) {
+            cut = points.empty() ? 0 : points.back();
+            if (cut == 0) {
+                reach *= 2; // not one resume point past the start: a longer piece
+                continue;
+            }
+        }
+        for (MarkupProblem &p : found) {
+            if (p.span.start >= cut)
+                break;
+            p.span.start += start;
+            m_problems.append(std::move(p));
+        }
+        for (const qsizetype point : points) {
+            if (point >= cut)
+                break;
+            if (m_resumePoints.empty() || start + point > m_resumePoints.back())
+                m_resumePoints.push_back(start + point);
+        }
+        start += cut;
+        reach = pieceSize;
+    }
+    m_reread = {0, size};
+    NoteLongest();
+}
+
 void PageCheck::NoteLongest()
 {
     for (const MarkupProblem &p : m_problems)

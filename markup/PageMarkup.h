@@ -211,6 +211,11 @@ public:
     // before's again, and takes the rest from before, moved.
     PageCheck(const PageCheck &before, qsizetype unchangedPrefix, qsizetype unchangedSuffix, PageLines lines,
               const PageReader &read);
+    // The check of a whole page read a piece of about pieceSize characters
+    // at a time (lines: its line map; read: its text): the same as the check
+    // of the page in one piece, without the page ever being held whole.
+    static constexpr qsizetype CheckPiece = qsizetype(1) << 20;
+    PageCheck(PageLines lines, const PageReader &read, qsizetype pieceSize = CheckPiece);
 
     const PageLines &Lines() const { return m_lines; }
     const QList<MarkupProblem> &Problems() const { return m_problems; }

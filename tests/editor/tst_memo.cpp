@@ -988,7 +988,7 @@ void TestMemo::displayLineCountsMatchLayout()
     QFETCH(bool, copied);
     Fixture f(page, 11, QSize(260, 200));
     if (copied)
-        TPageText::Of(f.memo.document())->Adopt(page);
+        TPageText::Of(f.memo.document())->Adopt(LoadedPage::FromText(page));
     f.memo.SetWordWrap(wrap);
     QVERIFY(f.Shown());
     QTRY_VERIFY(f.memo.HighlightLayout()->DisplayLinesCounted());

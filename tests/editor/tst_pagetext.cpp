@@ -3,6 +3,7 @@
 // reads only the lines it touched, and a snapshot does not change with
 // later edits.
 #include "editor/PageText.h"
+#include "markup/PageFile.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QSignalSpy>
@@ -262,7 +263,7 @@ void TestPageText::largeChangeTakenInSlices()
         answered = true;
     });
     QVERIFY(!answered);
-    copy->Adopt(loaded);
+    copy->Adopt(LoadedPage::FromText(loaded));
     QVERIFY(answered);
     QCOMPARE(taken.constData(), loaded.constData());
 }
@@ -270,16 +271,26 @@ void TestPageText::largeChangeTakenInSlices()
 void TestPageText::loadedPageIsAdopted_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("asFile");
     QTest::addColumn<bool>("adopted");
-    QTest::newRow("page of many lines") << Lines(3000) << true;
-    QTest::newRow("empty page") << QString() << true;
-    QTest::newRow("empty lines at the end") << QStringLiteral("a\n\n") << true;
-    QTest::newRow("no-break spaces") << QStringLiteral("a\u00a0b\n\u00a0") << true;
-    // The document reads these as line ends of its own: its lines are not
-    // the text's, so they are read from it.
-    QTest::newRow("CR LF line ends") << QStringLiteral("a\r\nb\nc") << false;
-    QTest::newRow("lone CR") << QStringLiteral("a\rb\nc") << false;
-    QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << false;
+    const std::pair<const char *, QString> pages[] = {
+        {"page of many lines", Lines(3000)},
+        {"empty page", QString()},
+        {"empty lines at the end", QStringLiteral("a\n\n")},
+        {"no-break spaces", QStringLiteral("a\u00a0b\n\u00a0")},
+        {"CR LF line ends", QStringLiteral("a\r\nb\nc")},
+        {"lone CR", QStringLiteral("a\rb\nc")},
+        {"paragraph separator", QStringLiteral("a\u2029b")},
+    };
+    for (const auto &[name, text] : pages) {
+        // The document reads these as line ends of its own: its lines are
+        // not the text's, so they are read from it.
+        const bool otherLineEnds = text.contains(u'\r') || text.contains(QChar::ParagraphSeparator);
+        QTest::addRow("%s, text", name) << text << false << !otherLineEnds;
+        // A Windows-1251 file's bytes, its line ends folded as it is read:
+        // always the document's lines.
+        QTest::addRow("%s, Windows-1251 file", name) << text << true << true;
+    }
 }
 
 // A page just loaded is taken from the text it was loaded from: no line is
@@ -288,39 +299,51 @@ void TestPageText::loadedPageIsAdopted_data()
 void TestPageText::loadedPageIsAdopted()
 {
     QFETCH(QString, text);
+    QFETCH(bool, asFile);
     QFETCH(bool, adopted);
     QTextDocument document;
     document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
     TPageText *copy = TPageText::Of(&document);
+    LoadedPage loaded = LoadedPage::FromText(text);
+    if (asFile) {
+        QByteArray bytes = PageFileBytes(text);
+        text = PageFileText(bytes);
+        FoldPageLineEnds(bytes);
+        loaded = LoadedPage::FromFoldedCp1251(bytes);
+    }
     document.setPlainText(text);
     const qint64 before = copy->LinesRead();
-    copy->Adopt(text);
+    copy->Adopt(loaded);
     const TPageSnapshot first = copy->TakeNow();
     QCOMPARE(first.Text(), Saved(document));
     QCOMPARE(first.LineCount(), document.blockCount());
     VerifyPartsRead(first, Saved(document));
-    if (adopted) {
+    if (adopted)
         QCOMPARE(copy->LinesRead(), before);
+    if (adopted && !asFile)
         QCOMPARE(first.Text().constData(), text.constData());
-    }
     // Its lines are there to read as the document has them, in any order,
     // until an edit that is not read yet.
     const auto freshLinesAreTheDocuments = [&document, copy] {
+        QString buffer;
         for (const int line : {0, document.blockCount() - 1, document.blockCount() / 2, 1, document.blockCount()}) {
-            const QString *fresh = copy->FreshLine(line);
+            const std::optional<QStringView> fresh = copy->FreshLine(line, buffer);
             if (line == document.blockCount())
                 QVERIFY(!fresh);
             else
-                QCOMPARE(fresh ? *fresh : QStringLiteral("(none)"), document.findBlockByNumber(line).text());
+                QCOMPARE(fresh ? fresh->toString() : QStringLiteral("(none)"), document.findBlockByNumber(line).text());
         }
     };
     freshLinesAreTheDocuments();
     const QString firstText = first.Text();
+    QString buffer;
     Insert(document, 0, QStringLiteral("x"));
-    QVERIFY(!copy->FreshLine(0));
+    QVERIFY(!copy->FreshLine(0, buffer));
     Insert(document, document.characterCount() - 1, QStringLiteral("\nlast"));
     const qint64 beforeEdits = copy->LinesRead();
-    QCOMPARE(copy->TakeNow().Text(), Saved(document));
+    const TPageSnapshot edited = copy->TakeNow();
+    QCOMPARE(edited.Text(), Saved(document));
+    VerifyPartsRead(edited, Saved(document)); // lines read and lines of the loaded page together
     freshLinesAreTheDocuments();
     QVERIFY(copy->LinesRead() - beforeEdits <= 3);
     QCOMPARE(first.Text(), firstText); // the earlier snapshot keeps its text

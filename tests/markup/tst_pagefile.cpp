@@ -55,6 +55,18 @@ void TestPageFile::text()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(PageFileText(bytes), text);
+    // The same page kept as its folded bytes: one byte a character, read
+    // whole or in parts, and its line ends found in the bytes.
+    QByteArray folded = bytes;
+    FoldPageLineEnds(folded);
+    const LoadedPage page = LoadedPage::FromFoldedCp1251(folded);
+    QCOMPARE(page.Size(), text.size());
+    QCOMPARE(page.Text(), text);
+    QCOMPARE(page.LineEndCount(), text.count(u'\n'));
+    QCOMPARE(page.NextLineEnd(0), text.indexOf(u'\n'));
+    QString buffer;
+    for (qsizetype from = 0; from <= text.size(); ++from)
+        QCOMPARE(page.Read(from, text.size(), buffer).toString(), text.sliced(from));
 }
 
 void TestPageFile::bytes_data()

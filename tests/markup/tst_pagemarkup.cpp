@@ -127,6 +127,8 @@ private slots:
     void parseFromResumePoints();
     void checkCarriedOverEdits_data();
     void checkCarriedOverEdits();
+    void checkReadPieceByPiece_data();
+    void checkReadPieceByPiece();
 };
 
 void TestPageMarkup::roundTrip_data()
@@ -655,6 +657,40 @@ void TestPageMarkup::checkCarriedOverEdits()
         }
         before = carried;
     }
+}
+
+void TestPageMarkup::checkReadPieceByPiece_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<qsizetype>("pieceSize");
+    for (const quint32 seed : {21u, 22u})
+        for (const qsizetype piece : {qsizetype(8192), qsizetype(20000), PageCheck::CheckPiece})
+            QTest::addRow("mixed page %u, pieces of %lld", seed, qlonglong(piece)) << MixedPage(seed) << piece;
+    // A construct that reads on over several pieces for want of "^".
+    const QString longLink = MixedPage(23).left(30000) + u"^url^http://a^"_qs + QString(50000, u'ж') + u"^ b"_qs +
+                             MixedPage(24).left(30000);
+    QTest::newRow("a link's text longer than a piece") << longLink << qsizetype(8192);
+    QTest::newRow("no caret at all") << QString(70000, u'ж') << qsizetype(8192);
+}
+
+// A whole page checked a piece at a time finds what the check of the page in
+// one piece finds, with the same resume points, reading only pieces.
+void TestPageMarkup::checkReadPieceByPiece()
+{
+    QFETCH(QString, page);
+    QFETCH(qsizetype, pieceSize);
+    const PageCheck whole(page);
+    qsizetype longestRead = 0;
+    const PageCheck pieces(PageLines(page), [&](qsizetype from, qsizetype to) {
+        longestRead = std::max(longestRead, to - from);
+        return QStringView(page).sliced(from, to - from);
+    }, pieceSize);
+    QCOMPARE(Described(page, MarkupParse{{}, pieces.Problems()}, 0),
+             Described(page, MarkupParse{{}, whole.Problems()}, 0));
+    QCOMPARE(pieces.ResumePoints(), whole.ResumePoints());
+    QCOMPARE(pieces.Lines().LineCount(), whole.Lines().LineCount());
+    if (page.size() > 4 * pieceSize && !page.contains(u"^url^http://a^"_qs))
+        QVERIFY(longestRead < page.size() / 2);
 }
 
 QTEST_GUILESS_MAIN(TestPageMarkup)
