@@ -117,11 +117,16 @@ void TMarkupChecker::LinesReplaced(int first, int removed, int added)
 int TMarkupChecker::PauseAfterEdit() const
 {
     const qsizetype size = m_memo ? m_memo->document()->characterCount() - 1 : 0;
-    const qsizetype prefix = std::min(m_unchanged.prefix, size);
-    const qsizetype suffix = std::min(m_unchanged.suffix, size - prefix);
-    if (m_check && size - prefix - suffix < CarriedChangeLimit)
+    if (m_check && Carried(m_unchanged, size))
         return DelayMs;
     return PauseFor(size);
+}
+
+bool TMarkupChecker::Carried(TUnchangedText unchanged, qsizetype size)
+{
+    const qsizetype prefix = std::min(unchanged.prefix, size);
+    const qsizetype suffix = std::min(unchanged.suffix, size - prefix);
+    return size - prefix - suffix < CarriedChangeLimit;
 }
 
 // A page just loaded: no typing to wait for, however long the page.
@@ -168,7 +173,9 @@ void TMarkupChecker::SnapshotTaken(const TPageSnapshot &snapshot)
         const PageLines lines = snapshot.Lines();
         QString buffer;
         const PageReader read = [&](qsizetype from, qsizetype to) { return snapshot.Read(lines, from, to, buffer); };
-        if (before)
+        // Much changed (a page loaded): the whole page is read, a piece at a
+        // time, rather than the change in one.
+        if (before && Carried(unchanged, lines.Size()))
             check = std::make_shared<const PageCheck>(*before, unchanged.prefix, unchanged.suffix, lines, read);
         else
             check = std::make_shared<const PageCheck>(lines, read);

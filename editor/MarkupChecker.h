@@ -73,6 +73,8 @@ public:
     // carried over from the shown one (reading about that much of the page)
     // and waits only DelayMs.
     static constexpr qsizetype CarriedChangeLimit = 1'000'000;
+    // True when a page of size characters, unchanged as said, is checked so.
+    static bool Carried(TUnchangedText unchanged, qsizetype size);
 
     explicit TMarkupChecker(TMemo *memo, QObject *parent = nullptr);
     ~TMarkupChecker() override;
