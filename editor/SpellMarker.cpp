@@ -122,7 +122,7 @@ void TSpellMarker::Recheck()
 
 bool TSpellMarker::IsChecking() const
 {
-    return !m_pending.isEmpty() || m_checkWatcher.isRunning();
+    return !m_pending.isEmpty() || m_checkRunning;
 }
 
 void TSpellMarker::DocumentContentsChange(int from, int, int added)
@@ -220,8 +220,9 @@ QList<TMemoMark> TSpellMarker::Marks(const QTextBlock &block, int from, int to) 
 
 void TSpellMarker::StartCheck()
 {
-    if (m_checkWatcher.isRunning() || m_pending.isEmpty() || !m_checker)
+    if (m_checkRunning || m_pending.isEmpty() || !m_checker)
         return;
+    m_checkRunning = true;
     m_checking = std::exchange(m_pending, {});
     m_pendingSet.clear();
     m_blocksChecking = std::exchange(m_blocksToMark, {});
@@ -233,6 +234,7 @@ void TSpellMarker::StartCheck()
 
 void TSpellMarker::CheckFinished()
 {
+    m_checkRunning = false;
     // Unknown words were shown as right: only a misspelt one changes a mark.
     bool anyMisspelt = false;
     for (const QString &word : std::as_const(m_checking))

@@ -106,4 +106,9 @@ private:
     QStringList m_checking;
     QSet<int> m_blocksChecking;
     QFutureWatcher<void> m_checkWatcher;
+    // From a batch's start until its end is taken here. The watcher's own
+    // state is not it: the job is done a moment before its end arrives, and
+    // a batch started in that moment would take the place of the one whose
+    // blocks still wait to be marked again.
+    bool m_checkRunning = false;
 };
