@@ -214,13 +214,21 @@ public:
             const qsizetype caret = CaretsFrom(pos);
             if (caret < 0 || caret >= m_stopAt)
                 break;
-            if (m_meet && readTo <= caret) {
-                while (m_nextMeet < m_meet->size() && (*m_meet)[m_nextMeet] < caret)
+            if (m_meet) {
+                // A point passed with nothing read reaching it (one in text
+                // without a "^") is met as a "^" is.
+                while (m_nextMeet < m_meet->size() && (*m_meet)[m_nextMeet] < caret) {
+                    if (readTo <= (*m_meet)[m_nextMeet]) {
+                        m_metAt = (*m_meet)[m_nextMeet];
+                        break;
+                    }
                     ++m_nextMeet;
-                if (m_nextMeet < m_meet->size() && (*m_meet)[m_nextMeet] == caret) {
-                    m_metAt = caret;
-                    break;
                 }
+                if (m_metAt < 0 && readTo <= caret && m_nextMeet < m_meet->size() &&
+                    (*m_meet)[m_nextMeet] == caret)
+                    m_metAt = caret;
+                if (m_metAt >= 0)
+                    break;
             }
             // Nothing read so far reached this "^": a parse started here
             // reads what this one reads from here on.
@@ -789,6 +797,7 @@ PageCheck::PageCheck(QStringView page) : m_lines(page)
 {
     CheckProblems(page, m_problems, &m_resumePoints);
     m_reread = {0, page.size()};
+    m_checkedTo = page.size();
     NoteLongest();
 }
 
@@ -801,6 +810,15 @@ PageCheck::PageCheck(const PageCheck &before, qsizetype unchangedPrefix, qsizety
     const qsizetype delta = size - oldSize;
     const qsizetype prefix = std::clamp<qsizetype>(unchangedPrefix, 0, std::min(size, oldSize));
     const qsizetype suffix = std::clamp<qsizetype>(unchangedSuffix, 0, std::min(size, oldSize) - prefix);
+    if (prefix >= before.m_checkedTo && !before.IsWhole()) {
+        // Changed past where before stopped: what it checked stands.
+        m_problems = before.m_problems;
+        m_resumePoints = before.m_resumePoints;
+        m_checkedTo = before.m_checkedTo;
+        m_reread = {m_checkedTo, 0};
+        NoteLongest();
+        return;
+    }
     const std::vector<qsizetype> &oldPoints = before.m_resumePoints;
     const auto kept = std::upper_bound(oldPoints.begin(), oldPoints.end(), prefix);
     const qsizetype start = kept == oldPoints.begin() ? 0 : *(kept - 1);
@@ -855,17 +873,39 @@ PageCheck::PageCheck(const PageCheck &before, qsizetype unchangedPrefix, qsizety
             addPoint(*it + delta);
     }
     m_reread = {start, metAt - start};
+    // Met: the rest is before's, as far as before went.
+    m_checkedTo = met >= 0 && !before.IsWhole() ? before.m_checkedTo + delta : size;
     NoteLongest();
 }
 
-PageCheck::PageCheck(PageLines lines, const PageReader &read, qsizetype pieceSize) : m_lines(std::move(lines))
+PageCheck::PageCheck(PageLines lines, const PageReader &read, qsizetype upTo, qsizetype pieceSize)
+    : m_lines(std::move(lines))
+{
+    CheckPieces(read, 0, upTo, pieceSize);
+    m_reread = {0, m_checkedTo};
+    NoteLongest();
+}
+
+PageCheck::PageCheck(const PageCheck &partial, const PageReader &read, qsizetype upTo, qsizetype pieceSize)
+    : m_lines(partial.m_lines), m_problems(partial.m_problems), m_resumePoints(partial.m_resumePoints)
+{
+    const qsizetype from = partial.m_checkedTo;
+    CheckPieces(read, from, upTo, pieceSize);
+    // What this check and the one it goes on from read, together.
+    const qsizetype start = partial.m_reread.length > 0 ? partial.m_reread.start : from;
+    m_reread = {start, m_checkedTo - start};
+    NoteLongest();
+}
+
+// Parses from start (the top, or a resume point that the problems and resume
+// points so far end at) a piece at a time until upTo is passed.
+void PageCheck::CheckPieces(const PageReader &read, qsizetype start, qsizetype upTo, qsizetype pieceSize)
 {
     const qsizetype size = m_lines.Size();
     pieceSize = std::max<qsizetype>(pieceSize, 2 * ResumeSpacing);
     QList<MarkupProblem> found;
     std::vector<qsizetype> points;
-    qsizetype start = 0;
-    for (qsizetype reach = pieceSize; start < size;) {
+    for (qsizetype reach = pieceSize; start < size && start < upTo;) {
         const qsizetype end = std::min(size, start + reach);
         found.clear();
         points.clear();
@@ -899,8 +939,11 @@ PageCheck::PageCheck(PageLines lines, const PageReader &read, qsizetype pieceSiz
         start += cut;
         reach = pieceSize;
     }
-    m_reread = {0, size};
-    NoteLongest();
+    m_checkedTo = std::min(start, size);
+    // Where a check stopped short is a resume point: one that goes on, or a
+    // later one carried over, starts or meets there.
+    if (m_checkedTo < size && (m_resumePoints.empty() || m_checkedTo > m_resumePoints.back()))
+        m_resumePoints.push_back(m_checkedTo);
 }
 
 void PageCheck::NoteLongest()
