@@ -365,12 +365,17 @@ private:
         Report(name + QStringLiteral("_late_wall"), Median(late));
     }
 
+    // The loop waits for events as a program's does: keys typed on a huge
+    // line go in when the program is about to wait for input. The timer
+    // bounds each wait.
     void WaitForPaint(int before)
     {
+        QTimer wake;
+        wake.start(20);
         QElapsedTimer timer;
         timer.start();
         while (m_counter.paints == before && timer.elapsed() < 5000)
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
     void Settle()

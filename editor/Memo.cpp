@@ -2,6 +2,7 @@
 
 #include "editor/HighlightLayout.h"
 
+#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QHelpEvent>
@@ -12,6 +13,42 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QToolTip>
+#include <QWindow>
+
+#include <utility>
+
+namespace {
+
+// Qt lays a changed block out whole, some 0.3 to 0.4 µs a character here:
+// past 64K characters a key's layout (20 ms and more) takes a good part of
+// the time between two keys of fast typing, and keys start to pile up one
+// layout each. On such a block typed text waits for the program to be idle
+// (see TMemo::keyPressEvent). Below it typing is Qt's own, key by key.
+constexpr int TypingWaitsBlock = 1 << 16;
+
+} // namespace
+
+// While typed text waits: every event of the whole program that carries the
+// user's next step (a key, a shortcut, a click, a drop, a window closing,
+// the focus leaving) inserts it first, so that nothing (a menu's save
+// command, a dialog taking the selection) sees the page without it and the
+// order of the user's input never changes. Installed on the application
+// only while text waits.
+class TMemo::TInputWatch : public QObject
+{
+public:
+    explicit TInputWatch(TMemo *memo) : m_memo(memo) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        m_memo->InputArrives(watched, event);
+        return false;
+    }
+
+private:
+    TMemo *m_memo;
+};
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -45,6 +82,11 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     });
     connect(m_layout, &QAbstractTextDocumentLayout::documentSizeChanged, &m_reportTimer, qOverload<>(&QTimer::start));
     connect(m_layout, &THighlightLayout::DisplayLinesChanged, &m_reportTimer, qOverload<>(&QTimer::start));
+    m_inputWatch = std::make_unique<TInputWatch>(this);
+    // All keys that arrived while the last one was being laid out have been
+    // handled once the program is about to wait for input again.
+    if (auto *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMemo::InsertTyped);
 }
 
 // Plain words are drawn in the text colour, so it is black whatever the
@@ -101,17 +143,19 @@ TMemo::CaretPlace TMemo::Caret()
 
 int TMemo::CaretLine()
 {
+    InsertTyped();
     return Caret().line;
 }
 
 int TMemo::CaretColumn()
 {
+    InsertTyped();
     return Caret().column;
 }
 
 void TMemo::CaretPositionReport()
 {
-    if (m_reporting || !isSignalConnected(QMetaMethod::fromSignal(&TMemo::CaretMoved)))
+    if (m_reporting || !m_typed.isEmpty() || !isSignalConnected(QMetaMethod::fromSignal(&TMemo::CaretMoved)))
         return;
     // Reported once the block is laid out (the layout announces it).
     if (m_layout->IsSettling(document()->findBlock(textCursor().selectionStart())))
@@ -196,6 +240,7 @@ void TMemo::UpdateNearView()
 
 TMemo::~TMemo()
 {
+    QCoreApplication::instance()->removeEventFilter(m_inputWatch.get());
     m_layout->SetCaretSource({}); // the layout goes with the document, after this
     m_layout->SetMarkSource({});
 }
@@ -206,8 +251,28 @@ void TMemo::resizeEvent(QResizeEvent *event)
     m_reportTimer.start();
 }
 
+// A key on a huge block costs a layout of the whole block (Qt's plain-text
+// layout redoes a changed block whole: some 300 to 400 ms for a million
+// characters), so keys typed faster than that would pile up and be worked
+// off one layout each, long after the typing stopped. There typed text
+// waits in m_typed and goes in as one edit when the program is about to
+// wait for input again: the keys that arrived during one layout share the
+// next. It goes in through Qt's own typing path, once, so the undo step,
+// the caret, ensureCursorVisible and the caret report are those of typing
+// the keys one by one. Only text Qt would insert as it is waits: a selection
+// is replaced by the first key at once (Qt makes that key an undo step of
+// its own), and overwrite mode, read-only and anything not printable keep
+// Qt's own handling, after the waiting text.
 void TMemo::keyPressEvent(QKeyEvent *event)
 {
+    if (KeyWaits(event)) {
+        if (m_typed.isEmpty())
+            QCoreApplication::instance()->installEventFilter(m_inputWatch.get());
+        m_typed += event->text();
+        event->accept();
+        return;
+    }
+    InsertTyped();
     if (event->matches(QKeySequence::Paste)) {
         Paste();
         event->accept();
@@ -222,6 +287,63 @@ void TMemo::keyPressEvent(QKeyEvent *event)
     } else {
         QPlainTextEdit::keyPressEvent(event);
     }
+    CaretPositionReport();
+}
+
+bool TMemo::KeyWaits(const QKeyEvent *event)
+{
+    if (isReadOnly() || overwriteMode() ||
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const QString text = event->text();
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }))
+        return false;
+    if (!m_typed.isEmpty())
+        return true;
+    const QTextCursor cursor = textCursor();
+    return !cursor.hasSelection() && cursor.block().length() > TypingWaitsBlock;
+}
+
+void TMemo::InputArrives(QObject *target, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        // Keys that join the waiting text. The window gets them first and
+        // hands them to its focus widget; shortcuts are tried before.
+        if ((target == this || (target == window()->windowHandle() && hasFocus())) &&
+            KeyWaits(static_cast<const QKeyEvent *>(event)))
+            return;
+        break;
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+    case QEvent::FocusOut:
+    case QEvent::Close:
+        break;
+    default:
+        // Key releases, moves of the mouse, the wheel, timers, paints: none
+        // of them reads or changes the text.
+        return;
+    }
+    InsertTyped();
+}
+
+void TMemo::InsertTyped()
+{
+    if (m_typed.isEmpty())
+        return;
+    QCoreApplication::instance()->removeEventFilter(m_inputWatch.get());
+    // A key of its own that no shortcut or key binding matches: Qt inserts
+    // its text as typing.
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, std::exchange(m_typed, {}));
+    QPlainTextEdit::keyPressEvent(&typed);
     CaretPositionReport();
 }
 
@@ -279,6 +401,7 @@ void TMemo::dragMoveEvent(QDragMoveEvent *event)
 
 void TMemo::InsertAtCaret(const QString &text)
 {
+    InsertTyped();
     if (isReadOnly())
         return;
     // An edit block of its own: the document would otherwise merge
@@ -292,6 +415,7 @@ void TMemo::InsertAtCaret(const QString &text)
 
 void TMemo::Paste(QClipboard::Mode mode)
 {
+    InsertTyped();
     if (isReadOnly())
         return;
     // The clipboard's text alone, inserted here: Qt's own paste
@@ -324,11 +448,17 @@ void TMemo::InsertPlain(QString text)
 QMimeData *TMemo::createMimeDataFromSelection() const
 {
     auto *data = new QMimeData;
-    data->setText(SelectedText());
+    data->setText(SelectionText());
     return data;
 }
 
-QString TMemo::SelectedText() const
+QString TMemo::SelectedText()
+{
+    InsertTyped();
+    return SelectionText();
+}
+
+QString TMemo::SelectionText() const
 {
     return textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
 }

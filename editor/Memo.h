@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <memory>
+
 class TMemo : public QPlainTextEdit
 {
     Q_OBJECT
@@ -21,7 +23,8 @@ public:
     // and column (from the start of that display line, from 0) of the caret,
     // or of the selection's start, through CaretMoved when either differs
     // from the last report; the first report always goes out. Nothing is
-    // measured while nobody follows CaretMoved.
+    // measured while nobody follows CaretMoved, nor while typed text waits
+    // (see keyPressEvent): the report follows when it goes in.
     void CaretPositionReport();
     int CaretLine();
     int CaretColumn();
@@ -37,7 +40,7 @@ public:
     void Paste(QClipboard::Mode mode = QClipboard::Clipboard);
 
     // The selection as plain text, paragraph separators turned into "\n".
-    QString SelectedText() const;
+    QString SelectedText();
 
     bool WordWrap() const;
     void SetWordWrap(bool wrap);
@@ -65,6 +68,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Plain text typed on a huge block waits, and goes in with the keys that
+    // arrive with it as one edit when the program waits for input again.
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -87,6 +92,12 @@ private:
     THighlightLayout::Span ShownSpan(const QTextBlock &block, qreal top);
     void KeepTextBlack();
     void InsertPlain(QString text);
+    QString SelectionText() const;
+    // Typing on a huge block, see keyPressEvent.
+    class TInputWatch;
+    bool KeyWaits(const QKeyEvent *event);
+    void InputArrives(QObject *target, QEvent *event);
+    void InsertTyped();
     void AddMarks(const QTextBlock &block, THighlightLayout::Span part, QList<QTextLayout::FormatRange> &ranges) const;
 
     THighlightLayout *m_layout = nullptr;
@@ -95,4 +106,6 @@ private:
     QTimer m_reportTimer;
     bool m_reporting = false;
     bool m_settingPalette = false;
+    QString m_typed; // typed on a huge block, not inserted yet
+    std::unique_ptr<TInputWatch> m_inputWatch;
 };

@@ -10,6 +10,8 @@
 
 #include "markup/MarkupLexer.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -131,6 +133,10 @@ private slots:
 
     void keystrokeColoursOnlyItsBlock();
     void typingAtLongBlockEndLaysItOutOncePerKey();
+    void keysArrivingTogether_data();
+    void keysArrivingTogether();
+    void waitingTextGoesInFirst_data();
+    void waitingTextGoesInFirst();
     void remarkAtLongBlockCaretKeepsLines();
     void checkedKeysElsewhereLeaveLongBlockAlone();
     void loadColoursOnlyWhatIsShown();
@@ -469,6 +475,29 @@ QString LongParagraph()
     return QStringLiteral("text ^url^ 12 more words ").repeated(THighlightLayout::LongBlock / 4);
 }
 
+// Runs the event loop until the program is about to wait for input: text
+// typed on a huge block goes in then.
+bool UntilWaitingForInput()
+{
+    QSignalSpy waiting(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock);
+    return waiting.wait(5000);
+}
+
+// Posts a press and a release for each character of text to the window of
+// widget, which has the focus: keys that arrive together while the program
+// is busy, delivered the way the window system's keys are.
+bool PostKeys(QWidget *widget, const QString &text)
+{
+    if (!QTest::qWaitFor([widget] { return widget->hasFocus(); }))
+        return false;
+    for (const QChar c : text) {
+        const int key = c.toUpper().unicode(); // Qt's key codes of ASCII
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(widget->windowHandle(), new QKeyEvent(type, key, Qt::NoModifier, QString(c)));
+    }
+    return true;
+}
+
 bool ShowsColours(const QImage &image)
 {
     const QRect all = image.rect();
@@ -497,11 +526,13 @@ void TestMemo::longBlockColouredWhereShown()
     QCoreApplication::processEvents();
     QVERIFY(ShowsColours(f.Grab()));
 
-    // Typing there colours the block once, and the colours follow the text.
+    // Keys typed there together colour the block once, and the colours
+    // follow the text.
     const qint64 before = f.memo.HighlightLayout()->ColouredBlockCount();
     QTest::keyClicks(&f.memo, QStringLiteral(" 99 "));
+    QVERIFY(UntilWaitingForInput());
     QCoreApplication::processEvents();
-    QCOMPARE(f.memo.HighlightLayout()->ColouredBlockCount() - before, 4);
+    QCOMPARE(f.memo.HighlightLayout()->ColouredBlockCount() - before, 1);
     const QRect typed = f.TextRect(0, middle + 1, 2);
     QVERIFY(CountPixels(f.Grab(), typed, MarkupColors::Number, 48) > 0);
 
@@ -670,11 +701,126 @@ void TestMemo::typingAtLongBlockEndLaysItOutOncePerKey()
     for (int i = 0; i < 3; ++i) {
         const qint64 before = layout->ColouredBlockCount();
         QTest::keyClick(&f.memo, Qt::Key_7);
+        QVERIFY(UntilWaitingForInput());
         QCoreApplication::processEvents();
         QCOMPARE(layout->ColouredBlockCount() - before, 1);
     }
     QVERIFY(f.Long().text().endsWith(QStringLiteral("777")));
     QVERIFY(layout->IsColoured(f.Long()));
+}
+
+// Keys that arrive together on a huge line (several arrive during each of
+// its layouts) go in as one edit when the program waits for input again:
+// fewer layouts than keys, and the text, the caret, its report and what one
+// undo takes back are those of Qt typing the keys one by one. Over a
+// selection the first key goes in at once (Qt makes it an undo step of its
+// own); on an ordinary line every key goes in at once.
+void TestMemo::keysArrivingTogether_data()
+{
+    QTest::addColumn<int>("block"); // -1: the huge line
+    QTest::addColumn<int>("anchor"); // in the block; -1: its end
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("atOnce");  // keys in the page before the program waits for input
+    QTest::addColumn<int>("layouts"); // blocks coloured, so laid out
+    QTest::newRow("at the end of the huge line") << -1 << -1 << -1 << 0 << 1;
+    QTest::newRow("in the middle of the huge line") << -1 << 50001 << 50001 << 0 << 1;
+    QTest::newRow("over a selection on the huge line") << -1 << 50001 << 50011 << 1 << 2;
+    QTest::newRow("on an ordinary line") << 5 << 3 << 3 << 5 << 5;
+}
+
+void TestMemo::keysArrivingTogether()
+{
+    QFETCH(int, block);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(int, atOnce);
+    QFETCH(int, layouts);
+    const QString keys = QStringLiteral("ab ^1");
+    LongBlockAtEnd f;
+    QVERIFY(f.Shown());
+    QPlainTextEdit typed;
+    typed.setPlainText(f.memo.toPlainText());
+    const int number = block < 0 ? f.Long().blockNumber() : block;
+    for (QPlainTextEdit *edit : {static_cast<QPlainTextEdit *>(&f.memo), &typed}) {
+        const QTextBlock target = edit->document()->findBlockByNumber(number);
+        const int end = target.length() - 1;
+        QTextCursor cursor(target);
+        cursor.setPosition(target.position() + (anchor < 0 ? end : anchor));
+        cursor.setPosition(target.position() + (position < 0 ? end : position), QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+    }
+    QCoreApplication::processEvents();
+    const qint64 before = f.memo.HighlightLayout()->ColouredBlockCount();
+
+    // Keys to another widget would put the waiting text in: the one-by-one
+    // typing is done while none waits.
+    QTest::keyClicks(&typed, keys.left(atOnce));
+    QVERIFY(PostKeys(&f.memo, keys));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(f.memo.toPlainText(), typed.toPlainText());
+    QVERIFY(UntilWaitingForInput());
+    QCoreApplication::processEvents();
+    QTest::keyClicks(&typed, keys.mid(atOnce));
+    QCOMPARE(f.memo.toPlainText(), typed.toPlainText());
+    QCOMPARE(f.memo.textCursor().position(), typed.textCursor().position());
+    QCOMPARE(f.memo.HighlightLayout()->ColouredBlockCount() - before, layouts);
+    QCOMPARE(f.column.text(), QString::number(f.memo.CaretColumn()));
+    QVERIFY(f.memo.viewport()->rect().contains(f.memo.cursorRect().center()));
+
+    QTest::keyClick(&f.memo, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&typed, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.memo.toPlainText(), typed.toPlainText());
+    QCOMPARE(f.memo.textCursor().position(), typed.textCursor().position());
+}
+
+// Whatever comes after keys still waiting on a huge line finds them in the
+// page: other keys, undo, a shortcut of the window (which never reaches
+// the memo as a key), a click.
+void TestMemo::waitingTextGoesInFirst_data()
+{
+    QTest::addColumn<Qt::Key>("key"); // Key_unknown: a click
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Backspace") << Qt::Key_Backspace << Qt::KeyboardModifiers();
+    QTest::newRow("Left") << Qt::Key_Left << Qt::KeyboardModifiers();
+    QTest::newRow("Enter") << Qt::Key_Return << Qt::KeyboardModifiers();
+    QTest::newRow("undo") << Qt::Key_Z << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("a shortcut of the window") << Qt::Key_S << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("a click in the text") << Qt::Key_unknown << Qt::KeyboardModifiers();
+}
+
+void TestMemo::waitingTextGoesInFirst()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    const QString keys = QStringLiteral("ab1");
+    LongBlockAtEnd f;
+    QVERIFY(f.Shown());
+    QString saved; // the page as the window's command found it
+    QAction save;
+    save.setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_S));
+    f.memo.addAction(&save);
+    QObject::connect(&save, &QAction::triggered, &f.memo, [&] { saved = f.memo.toPlainText(); });
+    QPlainTextEdit typed;
+    typed.setPlainText(f.memo.toPlainText());
+    typed.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&typed, keys);
+    if (key != Qt::Key_unknown)
+        QTest::keyClick(&typed, key, modifiers);
+
+    QVERIFY(PostKeys(&f.memo, keys));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!f.Long().text().endsWith(keys));
+    if (key == Qt::Key_unknown) {
+        QTest::mouseClick(f.memo.viewport(), Qt::LeftButton, {}, f.memo.viewport()->rect().center());
+    } else {
+        // Through the window, as keys come: the shortcuts are tried first.
+        QTest::keyClick(f.memo.windowHandle(), key, modifiers);
+    }
+    QCOMPARE(f.memo.toPlainText(), typed.toPlainText());
+    if (key != Qt::Key_unknown)
+        QCOMPARE(f.memo.textCursor().position(), typed.textCursor().position());
+    if (key == Qt::Key_S)
+        QCOMPARE(saved, typed.toPlainText());
 }
 
 // A mark redrawn on a long block with the caret in it (spelling judging the
@@ -686,6 +832,7 @@ void TestMemo::remarkAtLongBlockCaretKeepsLines()
     LongBlockAtEnd f;
     QVERIFY(f.Shown());
     QTest::keyClick(&f.memo, Qt::Key_7);
+    QVERIFY(UntilWaitingForInput());
     QCoreApplication::processEvents();
     const QTextBlock block = f.Long();
     const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
