@@ -240,7 +240,8 @@ void TMemo::UpdateNearView()
 
 TMemo::~TMemo()
 {
-    QCoreApplication::instance()->removeEventFilter(m_inputWatch.get());
+    if (auto *application = QCoreApplication::instance())
+        application->removeEventFilter(m_inputWatch.get());
     m_layout->SetCaretSource({}); // the layout goes with the document, after this
     m_layout->SetMarkSource({});
 }
