@@ -828,6 +828,20 @@ PageCheck::PageCheck(const PageCheck &before, qsizetype unchangedPrefix, qsizety
     std::vector<qsizetype> meet;
     for (auto it = std::lower_bound(oldPoints.begin(), oldPoints.end(), oldSize - suffix); it != oldPoints.end(); ++it)
         meet.push_back(*it + delta - start);
+    if (meet.empty() && !before.IsWhole()) {
+        // Changed across where before stopped: nothing of before's to meet.
+        // Read again a piece at a time, from the change as far as before went.
+        for (const MarkupProblem &p : before.m_problems) {
+            if (p.span.start >= start)
+                break;
+            m_problems.append(p);
+        }
+        m_resumePoints.assign(oldPoints.begin(), kept);
+        CheckPieces(read, start, std::max(changeEnd, before.m_checkedTo + delta), CheckPiece);
+        m_reread = {start, m_checkedTo - start};
+        NoteLongest();
+        return;
+    }
 
     QList<MarkupProblem> reread;
     std::vector<qsizetype> points;

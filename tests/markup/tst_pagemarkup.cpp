@@ -725,10 +725,13 @@ void TestPageMarkup::checkCarriedFromPart()
     QRandomGenerator random(33);
     int keptPartBefore = 0; // edits before where it stopped, met again: still a part
     int editsAfter = 0;
+    int editsAcross = 0;
     for (int round = 0; round < 12; ++round) {
-        const qsizetype at = random.bounded(page.size());
+        // Every fourth edit runs across where the check stopped.
+        const bool across = round % 4 == 3 && !before->IsWhole();
+        const qsizetype at = across ? before->CheckedTo() - 100 : random.bounded(page.size());
         const bool after = at >= before->CheckedTo();
-        const qsizetype removed = std::min<qsizetype>(random.bounded(0, 4), page.size() - at);
+        const qsizetype removed = across ? 200 : std::min<qsizetype>(random.bounded(0, 4), page.size() - at);
         const QString added = typed[random.bounded(int(typed.size()))];
         page.replace(at, removed, added);
         const PageCheck whole(page);
@@ -743,10 +746,11 @@ void TestPageMarkup::checkCarriedFromPart()
         QCOMPARE(Described(page, MarkupParse{{}, PageCheck(*carried, read).Problems()}, 0),
                  Described(page, MarkupParse{{}, whole.Problems()}, 0));
         editsAfter += after;
+        editsAcross += across;
         keptPartBefore += !after && !carried->IsWhole();
         before = carried;
     }
-    QVERIFY(editsAfter > 0 && keptPartBefore > 0);
+    QVERIFY(editsAfter > 0 && keptPartBefore > 0 && editsAcross > 0);
 }
 
 QTEST_GUILESS_MAIN(TestPageMarkup)
