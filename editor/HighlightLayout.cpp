@@ -54,9 +54,6 @@ public:
 constexpr int MinScreenCharacters = 4096;
 constexpr int TypingMargin = 1024;
 constexpr int MeasuredBlockLimit = 1 << 18;
-// The largest block whose glyphs are kept while the caret is in it (some 40
-// bytes a character).
-constexpr int CachedBlockLimit = 1 << 21;
 // A huge block waits at most this long for its large changes to stop when
 // the program does not get back to waiting for input in between (a progress
 // window lets the program repaint between pieces without waiting).
@@ -619,7 +616,7 @@ void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direct
     const bool nearView = number >= m_nearView.from && number <= m_nearView.to;
     const bool holdsCaret = caret >= 0 && caret <= size;
     block.layout()->setCacheEnabled(nearView &&
-                                    (size <= MeasuredBlockLimit || (holdsCaret && size <= CachedBlockLimit)));
+                                    (size <= MeasuredBlockLimit || (holdsCaret && size <= THighlightLayout::CachedBlockLimit)));
     ++m_colouredBlocks;
     // Every change inside one edit block gives a block the same revision, so
     // colours made for a block already changed by an edit that is still open

@@ -103,6 +103,9 @@ public:
     // of all the block's items: colouring a line of 200 000 characters in
     // full made a keystroke on it ten times slower than without colours.
     static constexpr int LongBlock = 16384;
+    // The largest block whose glyphs are kept while the caret is in it (some
+    // 40 bytes a character): drawing it again costs no layout.
+    static constexpr int CachedBlockLimit = 1 << 21;
 
     // True when block carries the colours of its current text.
     bool IsColoured(const QTextBlock &block) const;

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QToolTip>
 #include <QWindow>
@@ -70,6 +71,8 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     m_layout->SetMarkSource([this](const QTextBlock &block, THighlightLayout::Span part,
                                    QList<QTextLayout::FormatRange> &ranges) { AddMarks(block, part, ranges); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TMemo::CaretPositionReport);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TMemo::KeepCaretSteady);
+    connect(this, &QPlainTextEdit::textChanged, this, &TMemo::KeepCaretSteady);
     connect(this, &QPlainTextEdit::textChanged, this, &TMemo::CaretPositionReport);
     // Scrolling, resizing and re-wrapping can come in bursts: one report when
     // the burst is over (it may have to lay the caret's block out again).
@@ -240,6 +243,8 @@ void TMemo::UpdateNearView()
 
 TMemo::~TMemo()
 {
+    if (m_flashTime >= 0)
+        QGuiApplication::styleHints()->setCursorFlashTime(m_flashTime);
     if (auto *application = QCoreApplication::instance())
         application->removeEventFilter(m_inputWatch.get());
     m_layout->SetCaretSource({}); // the layout goes with the document, after this
@@ -346,6 +351,39 @@ void TMemo::InsertTyped()
     QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, std::exchange(m_typed, {}));
     QPlainTextEdit::keyPressEvent(&typed);
     CaretPositionReport();
+}
+
+// A block too long for its glyphs to be kept (see
+// THighlightLayout::CachedBlockLimit) is laid out again each time it is
+// drawn, and a blinking caret draws it twice a second: a line of several
+// million characters would keep the program busy doing nothing. The caret
+// stays on, without blinking, while it is in such a block and the memo has
+// the focus. The flash time is the whole program's setting (Qt's text
+// controls follow it as it changes); it is given back as the caret leaves.
+void TMemo::KeepCaretSteady()
+{
+    const bool steady = hasFocus() && textCursor().block().length() > THighlightLayout::CachedBlockLimit;
+    if (steady == (m_flashTime >= 0))
+        return;
+    QStyleHints *hints = QGuiApplication::styleHints();
+    if (steady) {
+        m_flashTime = hints->cursorFlashTime();
+        hints->setCursorFlashTime(0);
+    } else {
+        hints->setCursorFlashTime(std::exchange(m_flashTime, -1));
+    }
+}
+
+void TMemo::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    KeepCaretSteady();
+}
+
+void TMemo::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    KeepCaretSteady();
 }
 
 void TMemo::keyReleaseEvent(QKeyEvent *event)

@@ -72,6 +72,8 @@ protected:
     // arrive with it as one edit when the program waits for input again.
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     // Dropped local files are pages to open, not text: the memo leaves them
@@ -106,6 +108,8 @@ private:
     QTimer m_reportTimer;
     bool m_reporting = false;
     bool m_settingPalette = false;
+    void KeepCaretSteady();
     QString m_typed; // typed on a huge block, not inserted yet
+    int m_flashTime = -1; // the caret's flash time while it is kept steady, else -1
     std::unique_ptr<TInputWatch> m_inputWatch;
 };

@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
 
@@ -156,6 +157,7 @@ private slots:
     void displayLineCountsMatchLayout();
 
     void caretReportedOnlyWhenItMoves();
+    void caretSteadyOnHugeBlock();
     void insertAtCaretIsOneUndoStep();
     void selectedTextUsesNewlines();
     void lineBreakKeys_data();
@@ -1408,6 +1410,28 @@ void TestMemo::markToolTipUnderTheMouse()
     // Beside the end of the text: no character there.
     const QRect last = f.TextRect(0, 15, 1);
     QCOMPARE(f.memo.MarkToolTip(last.center() + QPoint(4 * last.width(), 0)), QString());
+}
+
+// A block too long to keep its glyphs would be laid out again at every blink
+// of the caret: while the caret is in one and the memo has the focus, the
+// caret does not blink; the flash time comes back as it leaves.
+void TestMemo::caretSteadyOnHugeBlock()
+{
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const int flashTime = hints->cursorFlashTime();
+    QVERIFY(flashTime > 0);
+    QString huge = QStringLiteral("слово word ^br^ ").repeated(THighlightLayout::CachedBlockLimit / 16 + 1);
+    Fixture f(huge + QStringLiteral("\nshort"), 10);
+    QVERIFY(f.Shown());
+    f.memo.setFocus();
+    QTRY_VERIFY(f.memo.hasFocus());
+    QCOMPARE(hints->cursorFlashTime(), 0); // the caret starts in the huge line
+    f.memo.moveCursor(QTextCursor::End);
+    QCOMPARE(hints->cursorFlashTime(), flashTime);
+    f.memo.moveCursor(QTextCursor::Start);
+    QCOMPARE(hints->cursorFlashTime(), 0);
+    f.memo.clearFocus();
+    QCOMPARE(hints->cursorFlashTime(), flashTime);
 }
 
 QTEST_MAIN(TestMemo)
