@@ -51,6 +51,10 @@ PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
 POLL = 0.05          # seconds between /proc readings
 QUIET = 1.0          # seconds without work that count as idle
 EVENTS_DONE = 0.2    # quiet after input events that counts as having handled them
+# The longest wait for the open, and for each step on the one-line pages: a
+# program whose caret blinks on a line of millions of characters may never
+# come to rest (--timeout).
+LONGEST_WAIT = 1800.0
 SETTLE = 2.5         # quiet before a step: the recovery copy starts 2 s after an edit
 STEADY_CAP = 450.0   # ms per s: a steadier rate than this is work, not rest
 MARGIN_MS = 5.0      # ms of processor time per s that quiet may still use (caret blink, timers)
@@ -74,6 +78,7 @@ TITLES = {
 MEASURES = [
     ("open_cpu", "open to painted and idle, CPU (ms)", 1.1),
     ("open_wall", "open to painted and idle, wall (ms)", None),
+    ("open_quiet", "came to rest after the open (1 yes, 0 no)", None),
     ("peak_rss", "peak RSS (MB)", 1.1),
     ("idle_rss", "RSS idle, page open (MB)", None),
     ("rest", "at rest, page open (CPU ms per s)", None),
@@ -263,11 +268,12 @@ def measure(command, env, display, steps, layout):
     start = time.monotonic()
     program = Program(command, env, display)
     try:
-        cpu, at, quiet = program.quiet_cpu(timeout=1800)
+        cpu, at, quiet = program.quiet_cpu(timeout=LONGEST_WAIT)
         if not program.alive():
             return {"failed": 1}
         figures["open_cpu"] = cpu
         figures["open_wall"] = (at - start) * 1000
+        figures["open_quiet"] = 1.0 if quiet else 0.0
         figures["peak_rss"] = tree_mb(program.pid, "VmHWM")
         figures["idle_rss"] = tree_mb(program.pid, "VmRSS")
         figures["rest"] = program.rest_rate(2.0)
@@ -297,10 +303,10 @@ def measure(command, env, display, steps, layout):
             figures["rest_typed"] = program.rest_rate(2.0)
         else:
             figures["jump_end"], figures["jump_end_wall"], figures["jump_end_all"] = program.step(
-                1, "key", "ctrl+End", timeout=1800)
+                1, "key", "ctrl+End", timeout=LONGEST_WAIT)
             figures["key_end"], figures["key_end_wall"], figures["key_end_all"] = program.step(
-                2, "type", "--delay", "40", "xx", timeout=1800)
-            _, figures["pageup_wall"], _ = program.step(1, "key", "Prior", timeout=1800)
+                2, "type", "--delay", "40", "xx", timeout=LONGEST_WAIT)
+            _, figures["pageup_wall"], _ = program.step(1, "key", "Prior", timeout=LONGEST_WAIT)
             figures["rest_typed"] = program.rest_rate(2.0)
         return figures
     finally:
@@ -375,6 +381,7 @@ def print_table(title, results):
 
 
 def main():
+    global LONGEST_WAIT
     # Ended from outside: still stop the programs and the X server.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -386,7 +393,10 @@ def main():
     parser.add_argument("--oneline", default="4,16,64", help="sizes in MiB of the one-line pages with --big")
     parser.add_argument("--before", help="a second build folder whose program runs in the same rounds")
     parser.add_argument("--open-only", action="store_true", help="measure the open alone, no keys or paging")
+    parser.add_argument("--timeout", type=float, default=1800.0,
+                        help="the longest wait in seconds for a program to come to rest (default: %(default)s)")
     args = parser.parse_args()
+    LONGEST_WAIT = args.timeout
 
     editor = os.path.join(args.build, "bin", "lumeridge-page-editor")
     plain = os.path.join(args.build, "bench", "bench_plain_editor")
