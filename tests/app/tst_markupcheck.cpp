@@ -78,6 +78,17 @@ struct Window
     }
 };
 
+// A page file of some 3 MB whose one problem is on its last line, at 4+3.
+bool WriteHugePage(const QString &path)
+{
+    QByteArray bytes;
+    while (bytes.size() < 3'000'000)
+        bytes += "plain text ^br^ \xf2\xe5\xea\xf1\xf2 ^url^http://a.b^Home^\r\n";
+    bytes += "^jpg12a^Cat^";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 #if defined(Q_OS_LINUX)
 // The niceness of a process's main thread, and of the processes it started,
 // from the 19th field of their stat files.
@@ -400,14 +411,7 @@ void TestMarkupCheck::openedHugePageNotWaitedFor()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("huge.lm"));
-    QByteArray bytes;
-    while (bytes.size() < 3'000'000)
-        bytes += "plain text ^br^ \xf2\xe5\xea\xf1\xf2 ^url^http://a.b^Home^\r\n";
-    bytes += "^jpg12a^Cat^";
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
+    QVERIFY(WriteHugePage(path));
     Window w;
     QVERIFY(w.form.Document().Load(path).Done());
     QCOMPARE(w.form.MarkupChecker1->WaitingFor(), TMarkupChecker::DelayMs);
@@ -443,14 +447,7 @@ void TestMarkupCheck::hugePageCheckedAsShown()
     QFETCH(bool, byNextProblem);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("huge.lm"));
-    QByteArray bytes;
-    while (bytes.size() < 3'000'000)
-        bytes += "plain text ^br^ \xf2\xe5\xea\xf1\xf2 ^url^http://a.b^Home^\r\n";
-    bytes += "^jpg12a^Cat^";
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
+    QVERIFY(WriteHugePage(path));
     Window w;
     TMarkupChecker *checker = w.form.MarkupChecker1;
     QSignalSpy checked(checker, &TMarkupChecker::Checked);
