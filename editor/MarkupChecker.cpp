@@ -59,9 +59,6 @@ TMarkupChecker::TMarkupChecker(TMemo *memo, QObject *parent) : QObject(parent), 
     m_timer.setInterval(DelayMs);
     connect(&m_timer, &QTimer::timeout, this, &TMarkupChecker::Start);
     connect(&m_watcher, &QFutureWatcherBase::finished, this, &TMarkupChecker::Finished);
-    m_extendTimer.setSingleShot(true);
-    m_extendTimer.setInterval(0);
-    connect(&m_extendTimer, &QTimer::timeout, this, &TMarkupChecker::Extend);
     connect(TPageText::Of(memo->document()), &TPageText::LinesReplaced, this, &TMarkupChecker::LinesReplaced);
     connect(TPageText::Of(memo->document()), &TPageText::PageAdopted, this, &TMarkupChecker::PageAdopted);
     connect(memo->document(), &QTextDocument::contentsChange, this, [this, document = memo->document()](int position, int, int added) {
@@ -94,7 +91,6 @@ void TMarkupChecker::SetEnabled(bool enabled)
         m_check.reset();
         m_edited = {};
         m_unchanged = {};
-        m_wantedTo = 0;
         m_memo->RemoveMarker(this);
     }
 }
@@ -136,18 +132,8 @@ bool TMarkupChecker::Carried(TUnchangedText unchanged, qsizetype size)
 // A page just loaded: no typing to wait for, however long the page.
 void TMarkupChecker::PageAdopted()
 {
-    m_wantedTo = 0; // a new page is checked as far as it is shown
     if (m_enabled && m_timer.isActive())
         m_timer.start(DelayMs);
-}
-
-// More of a page checked only in part was shown: checked further once no
-// check is due or running (one that is takes it on when it ends).
-void TMarkupChecker::Extend()
-{
-    if (m_enabled && m_check && !m_check->IsWhole() && m_wantedTo > m_check->CheckedTo() && !m_checking &&
-        !m_taking && !m_timer.isActive())
-        Start();
 }
 
 int TMarkupChecker::PauseFor(qsizetype characters)
@@ -179,11 +165,8 @@ void TMarkupChecker::SnapshotTaken(const TPageSnapshot &snapshot)
     m_editedSinceRunning = {};
     m_unchangedSinceRunning = {};
     m_checking = true;
-    // Half a piece past what was shown, so that scrolling on a little finds
-    // it checked (a page just opened: one piece).
-    const qsizetype upTo = m_wantedTo + PageCheck::CheckPiece / 2;
     m_watcher.setFuture(QtConcurrent::run(BackgroundPool(), [snapshot, before = m_check, edited = m_edited,
-                                                             unchanged = m_unchanged, upTo] {
+                                                             unchanged = m_unchanged] {
         LowerThreadPriority();
         Result result;
         std::shared_ptr<const PageCheck> check;
@@ -195,9 +178,7 @@ void TMarkupChecker::SnapshotTaken(const TPageSnapshot &snapshot)
         if (before && Carried(unchanged, lines.Size()))
             check = std::make_shared<const PageCheck>(*before, unchanged.prefix, unchanged.suffix, lines, read);
         else
-            check = std::make_shared<const PageCheck>(lines, read, upTo);
-        if (check->CheckedTo() < upTo && !check->IsWhole())
-            check = std::make_shared<const PageCheck>(*check, read, upTo);
+            check = std::make_shared<const PageCheck>(lines, read);
         result.changedLines = ChangedLines(before.get(), *check, edited);
         result.check = std::move(check);
         result.comparedTo = before;
@@ -222,7 +203,6 @@ void TMarkupChecker::Finished()
         return;
     }
     Show(std::move(result), {}, {});
-    Extend();
 }
 
 std::vector<int> TMarkupChecker::ChangedLines(const PageCheck *before, const PageCheck &now, TEditedLines edited)
@@ -259,11 +239,6 @@ void TMarkupChecker::Show(Result result, TEditedLines editedSince, TUnchangedTex
     if (result.comparedTo != m_check) {
         add(0, lineCount - 1); // compared with a result no longer shown
     } else {
-        // Past where a check stopped there are no marks yet: lines marked by
-        // a check that went further lose theirs, and are marked again (and
-        // asked to be checked) as they are shown.
-        if (!result.check->IsWhole() && (!m_check || m_check->IsWhole()))
-            add(result.check->Lines().PointAt(result.check->CheckedTo()).line, lineCount - 1);
         if (!m_edited.IsEmpty())
             add(m_edited.first, m_edited.last);
         for (int line : result.changedLines) {
@@ -287,19 +262,6 @@ void TMarkupChecker::Show(Result result, TEditedLines editedSince, TUnchangedTex
 
 std::shared_ptr<const PageCheck> TMarkupChecker::CurrentCheck()
 {
-    if (UpToDate() && !m_check->IsWhole()) {
-        // Taken on to the page's end here, and shown: the rest of a huge
-        // page is not read twice.
-        const TPageSnapshot snapshot = TPageText::Of(m_memo->document())->TakeNow();
-        const PageLines &lines = m_check->Lines();
-        QString buffer;
-        Result result;
-        result.check = std::make_shared<const PageCheck>(
-            *m_check, [&](qsizetype from, qsizetype to) { return snapshot.Read(lines, from, to, buffer); });
-        result.changedLines = ChangedLines(m_check.get(), *result.check, {});
-        result.comparedTo = m_check;
-        Show(std::move(result), {}, {});
-    }
     if (UpToDate())
         return m_check;
     const TPageSnapshot snapshot = TPageText::Of(m_memo->document())->TakeNow();
@@ -318,12 +280,6 @@ QList<TMemoMark> TMarkupChecker::Marks(const QTextBlock &block, int from, int to
     // theirs from where the line was then.
     if (!m_check || m_edited.Contains(line))
         return marks;
-    if (!m_check->IsWhole() && block.position() + block.length() > m_check->CheckedTo()) {
-        // Shown past where the check stopped: to be checked that far.
-        m_wantedTo = std::max<qsizetype>(m_wantedTo, block.position() + block.length());
-        if (!m_extendTimer.isActive())
-            m_extendTimer.start();
-    }
     const QList<MarkupProblem> &problems = m_check->Problems();
     for (const LineProblem &piece : m_check->ProblemsOnLine(m_edited.Before(line))) {
         if (piece.column >= to || piece.column + piece.length <= from)

@@ -83,9 +83,8 @@ public:
     void SetEnabled(bool enabled);
     bool Enabled() const { return m_enabled; }
 
-    // The check of the whole page as it stands now: the last result when
-    // nothing has changed since its snapshot and it went to the page's end,
-    // else a check made here and now.
+    // The check of the page as it stands now: the last result when nothing
+    // has changed since its snapshot, else a check made here and now.
     std::shared_ptr<const PageCheck> CurrentCheck();
     // True when the last result is of the page as it stands.
     bool UpToDate() const;
@@ -143,9 +142,4 @@ private:
     // reading the page only around what changed.
     TUnchangedText m_unchanged;
     TUnchangedText m_unchangedSinceRunning;
-    // A huge page is checked from the top as far as it has been shown (a
-    // piece at least), and further as more of it is shown: how far that is.
-    mutable qsizetype m_wantedTo = 0;
-    mutable QTimer m_extendTimer;
-    void Extend();
 };

@@ -214,21 +214,13 @@ public:
             const qsizetype caret = CaretsFrom(pos);
             if (caret < 0 || caret >= m_stopAt)
                 break;
-            if (m_meet) {
-                // A point passed with nothing read reaching it (one in text
-                // without a "^") is met as a "^" is.
-                while (m_nextMeet < m_meet->size() && (*m_meet)[m_nextMeet] < caret) {
-                    if (readTo <= (*m_meet)[m_nextMeet]) {
-                        m_metAt = (*m_meet)[m_nextMeet];
-                        break;
-                    }
+            if (m_meet && readTo <= caret) {
+                while (m_nextMeet < m_meet->size() && (*m_meet)[m_nextMeet] < caret)
                     ++m_nextMeet;
-                }
-                if (m_metAt < 0 && readTo <= caret && m_nextMeet < m_meet->size() &&
-                    (*m_meet)[m_nextMeet] == caret)
+                if (m_nextMeet < m_meet->size() && (*m_meet)[m_nextMeet] == caret) {
                     m_metAt = caret;
-                if (m_metAt >= 0)
                     break;
+                }
             }
             // Nothing read so far reached this "^": a parse started here
             // reads what this one reads from here on.
@@ -797,7 +789,6 @@ PageCheck::PageCheck(QStringView page) : m_lines(page)
 {
     CheckProblems(page, m_problems, &m_resumePoints);
     m_reread = {0, page.size()};
-    m_checkedTo = page.size();
     NoteLongest();
 }
 
@@ -810,15 +801,6 @@ PageCheck::PageCheck(const PageCheck &before, qsizetype unchangedPrefix, qsizety
     const qsizetype delta = size - oldSize;
     const qsizetype prefix = std::clamp<qsizetype>(unchangedPrefix, 0, std::min(size, oldSize));
     const qsizetype suffix = std::clamp<qsizetype>(unchangedSuffix, 0, std::min(size, oldSize) - prefix);
-    if (prefix >= before.m_checkedTo && !before.IsWhole()) {
-        // Changed past where before stopped: what it checked stands.
-        m_problems = before.m_problems;
-        m_resumePoints = before.m_resumePoints;
-        m_checkedTo = before.m_checkedTo;
-        m_reread = {m_checkedTo, 0};
-        NoteLongest();
-        return;
-    }
     const std::vector<qsizetype> &oldPoints = before.m_resumePoints;
     const auto kept = std::upper_bound(oldPoints.begin(), oldPoints.end(), prefix);
     const qsizetype start = kept == oldPoints.begin() ? 0 : *(kept - 1);
@@ -828,20 +810,6 @@ PageCheck::PageCheck(const PageCheck &before, qsizetype unchangedPrefix, qsizety
     std::vector<qsizetype> meet;
     for (auto it = std::lower_bound(oldPoints.begin(), oldPoints.end(), oldSize - suffix); it != oldPoints.end(); ++it)
         meet.push_back(*it + delta - start);
-    if (meet.empty() && !before.IsWhole()) {
-        // Changed across where before stopped: nothing of before's to meet.
-        // Read again a piece at a time, from the change as far as before went.
-        for (const MarkupProblem &p : before.m_problems) {
-            if (p.span.start >= start)
-                break;
-            m_problems.append(p);
-        }
-        m_resumePoints.assign(oldPoints.begin(), kept);
-        CheckPieces(read, start, std::max(changeEnd, before.m_checkedTo + delta), CheckPiece);
-        m_reread = {start, m_checkedTo - start};
-        NoteLongest();
-        return;
-    }
 
     QList<MarkupProblem> reread;
     std::vector<qsizetype> points;
@@ -887,39 +855,17 @@ PageCheck::PageCheck(const PageCheck &before, qsizetype unchangedPrefix, qsizety
             addPoint(*it + delta);
     }
     m_reread = {start, metAt - start};
-    // Met: the rest is before's, as far as before went.
-    m_checkedTo = met >= 0 && !before.IsWhole() ? before.m_checkedTo + delta : size;
     NoteLongest();
 }
 
-PageCheck::PageCheck(PageLines lines, const PageReader &read, qsizetype upTo, qsizetype pieceSize)
-    : m_lines(std::move(lines))
-{
-    CheckPieces(read, 0, upTo, pieceSize);
-    m_reread = {0, m_checkedTo};
-    NoteLongest();
-}
-
-PageCheck::PageCheck(const PageCheck &partial, const PageReader &read, qsizetype upTo, qsizetype pieceSize)
-    : m_lines(partial.m_lines), m_problems(partial.m_problems), m_resumePoints(partial.m_resumePoints)
-{
-    const qsizetype from = partial.m_checkedTo;
-    CheckPieces(read, from, upTo, pieceSize);
-    // What this check and the one it goes on from read, together.
-    const qsizetype start = partial.m_reread.length > 0 ? partial.m_reread.start : from;
-    m_reread = {start, m_checkedTo - start};
-    NoteLongest();
-}
-
-// Parses from start (the top, or a resume point that the problems and resume
-// points so far end at) a piece at a time until upTo is passed.
-void PageCheck::CheckPieces(const PageReader &read, qsizetype start, qsizetype upTo, qsizetype pieceSize)
+PageCheck::PageCheck(PageLines lines, const PageReader &read, qsizetype pieceSize) : m_lines(std::move(lines))
 {
     const qsizetype size = m_lines.Size();
     pieceSize = std::max<qsizetype>(pieceSize, 2 * ResumeSpacing);
     QList<MarkupProblem> found;
     std::vector<qsizetype> points;
-    for (qsizetype reach = pieceSize; start < size && start < upTo;) {
+    qsizetype start = 0;
+    for (qsizetype reach = pieceSize; start < size;) {
         const qsizetype end = std::min(size, start + reach);
         found.clear();
         points.clear();
@@ -953,11 +899,8 @@ void PageCheck::CheckPieces(const PageReader &read, qsizetype start, qsizetype u
         start += cut;
         reach = pieceSize;
     }
-    m_checkedTo = std::min(start, size);
-    // Where a check stopped short is a resume point: one that goes on, or a
-    // later one carried over, starts or meets there.
-    if (m_checkedTo < size && (m_resumePoints.empty() || m_checkedTo > m_resumePoints.back()))
-        m_resumePoints.push_back(m_checkedTo);
+    m_reread = {0, size};
+    NoteLongest();
 }
 
 void PageCheck::NoteLongest()

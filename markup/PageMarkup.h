@@ -17,7 +17,6 @@
 #include <QStringView>
 
 #include <functional>
-#include <limits>
 #include <vector>
 
 // A range of a page's text: start and length in characters, line ends
@@ -212,16 +211,11 @@ public:
     // before's again, and takes the rest from before, moved.
     PageCheck(const PageCheck &before, qsizetype unchangedPrefix, qsizetype unchangedSuffix, PageLines lines,
               const PageReader &read);
-    // The check of a page read a piece of about pieceSize characters at a
-    // time (lines: its line map; read: its text), from its top to upTo or a
-    // little past it (see CheckedTo): the same as the check of the page in
-    // one piece, as far as it goes, without the page ever being held whole.
+    // The check of a whole page read a piece of about pieceSize characters
+    // at a time (lines: its line map; read: its text): the same as the check
+    // of the page in one piece, without the page ever being held whole.
     static constexpr qsizetype CheckPiece = qsizetype(1) << 20;
-    static constexpr qsizetype WholePage = std::numeric_limits<qsizetype>::max();
-    PageCheck(PageLines lines, const PageReader &read, qsizetype upTo = WholePage, qsizetype pieceSize = CheckPiece);
-    // The same check of the same page taken on from where partial stopped.
-    PageCheck(const PageCheck &partial, const PageReader &read, qsizetype upTo = WholePage,
-              qsizetype pieceSize = CheckPiece);
+    PageCheck(PageLines lines, const PageReader &read, qsizetype pieceSize = CheckPiece);
 
     const PageLines &Lines() const { return m_lines; }
     const QList<MarkupProblem> &Problems() const { return m_problems; }
@@ -230,10 +224,6 @@ public:
     // What the check read of the page: outside it, the problems are
     // before's, moved with the text.
     MarkupSpan Reread() const { return m_reread; }
-    // How far the page is checked: its size, or a resume point (the last
-    // one) past which nothing is known yet.
-    qsizetype CheckedTo() const { return m_checkedTo; }
-    bool IsWhole() const { return m_checkedTo >= m_lines.Size(); }
 
     // The problems that touch the line, each cut to it, in page order; a line
     // past the last gives nothing.
@@ -245,14 +235,12 @@ public:
 
 private:
     void NoteLongest();
-    void CheckPieces(const PageReader &read, qsizetype start, qsizetype upTo, qsizetype pieceSize);
 
     PageLines m_lines;
     QList<MarkupProblem> m_problems;
     qsizetype m_longestProblem = 0;
     std::vector<qsizetype> m_resumePoints;
     MarkupSpan m_reread;
-    qsizetype m_checkedTo = 0;
 };
 
 // Where a reader of the page sees words: ordinary text, link texts, picture

@@ -138,8 +138,6 @@ private slots:
     void pauseGrowsWithPage_data();
     void pauseGrowsWithPage();
     void openedHugePageNotWaitedFor();
-    void hugePageCheckedAsShown_data();
-    void hugePageCheckedAsShown();
     void workersStepBack_data();
     void workersStepBack();
 };
@@ -430,43 +428,6 @@ void TestMarkupCheck::openedHugePageNotWaitedFor()
     cursor.insertText(QStringLiteral("y"));
     QCOMPARE(w.form.MarkupChecker1->WaitingFor(), TMarkupChecker::DelayMs);
     w.WaitForCheck();
-}
-
-void TestMarkupCheck::hugePageCheckedAsShown_data()
-{
-    QTest::addColumn<bool>("byNextProblem");
-    QTest::newRow("its end shown") << false;
-    QTest::newRow("the step to the next problem") << true;
-}
-
-// A huge page is checked from the top as far as it is shown, and further as
-// more of it is shown: the end of a page opened at its top gets its marks
-// once it is shown, and the step to the next problem reads on to the end.
-void TestMarkupCheck::hugePageCheckedAsShown()
-{
-    QFETCH(bool, byNextProblem);
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("huge.lm"));
-    QVERIFY(WriteHugePage(path));
-    Window w;
-    TMarkupChecker *checker = w.form.MarkupChecker1;
-    QSignalSpy checked(checker, &TMarkupChecker::Checked);
-    QVERIFY(w.form.Document().Load(path).Done());
-    QTRY_VERIFY_WITH_TIMEOUT(checked.count() > 0 && checker->UpToDate(), 10000);
-    const QTextBlock last = w.form.Memo1->document()->lastBlock();
-    if (byNextProblem) {
-        QTest::keyClick(w.form.Memo1, Qt::Key_F8); // the page's one problem is on its last line
-        QCOMPARE(w.form.Memo1->textCursor().blockNumber(), last.blockNumber());
-    } else {
-        QVERIFY(checker->Marks(last, 0, last.length()).isEmpty()); // not checked that far yet
-        w.form.Memo1->setTextCursor(QTextCursor(last));
-        w.form.Memo1->ensureCursorVisible();
-    }
-    const auto lastUnderlined = [&] {
-        w.form.Memo1->viewport()->repaint();
-        return Underlined(w.form.Memo1, last.blockNumber());
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(lastUnderlined(), QStringList{"4+3"}, 10000);
 }
 
 void TestMarkupCheck::workersStepBack_data()

@@ -129,7 +129,6 @@ private slots:
     void checkCarriedOverEdits();
     void checkReadPieceByPiece_data();
     void checkReadPieceByPiece();
-    void checkCarriedFromPart();
 };
 
 void TestPageMarkup::roundTrip_data()
@@ -675,82 +674,23 @@ void TestPageMarkup::checkReadPieceByPiece_data()
 }
 
 // A whole page checked a piece at a time finds what the check of the page in
-// one piece finds, with the same resume points, reading only pieces; checked
-// only to a point, it finds the same as far as it went, and taken on from
-// there it finds the rest.
+// one piece finds, with the same resume points, reading only pieces.
 void TestPageMarkup::checkReadPieceByPiece()
 {
     QFETCH(QString, page);
     QFETCH(qsizetype, pieceSize);
     const PageCheck whole(page);
     qsizetype longestRead = 0;
-    const PageReader read = [&](qsizetype from, qsizetype to) {
+    const PageCheck pieces(PageLines(page), [&](qsizetype from, qsizetype to) {
         longestRead = std::max(longestRead, to - from);
         return QStringView(page).sliced(from, to - from);
-    };
-    const PageCheck pieces(PageLines(page), read, PageCheck::WholePage, pieceSize);
+    }, pieceSize);
     QCOMPARE(Described(page, MarkupParse{{}, pieces.Problems()}, 0),
              Described(page, MarkupParse{{}, whole.Problems()}, 0));
     QCOMPARE(pieces.ResumePoints(), whole.ResumePoints());
     QCOMPARE(pieces.Lines().LineCount(), whole.Lines().LineCount());
-    QVERIFY(pieces.IsWhole());
     if (page.size() > 4 * pieceSize && !page.contains(u"^url^http://a^"_qs))
         QVERIFY(longestRead < page.size() / 2);
-
-    const PageCheck part(PageLines(page), read, page.size() / 3, pieceSize);
-    QVERIFY(part.CheckedTo() >= page.size() / 3);
-    QCOMPARE(part.IsWhole(), part.CheckedTo() == page.size());
-    QList<MarkupProblem> expected;
-    for (const MarkupProblem &p : whole.Problems()) {
-        if (p.span.start < part.CheckedTo())
-            expected.append(p);
-    }
-    QCOMPARE(Described(page, MarkupParse{{}, part.Problems()}, 0), Described(page, MarkupParse{{}, expected}, 0));
-    const PageCheck rest(part, read, PageCheck::WholePage, pieceSize);
-    QVERIFY(rest.IsWhole());
-    QCOMPARE(Described(page, MarkupParse{{}, rest.Problems()}, 0),
-             Described(page, MarkupParse{{}, whole.Problems()}, 0));
-}
-
-// A check carried over from one that stopped part of the way finds, as far as
-// it goes, what a check of the whole page finds, whether the edits fell
-// before or after where it stopped.
-void TestPageMarkup::checkCarriedFromPart()
-{
-    QString page = MixedPage(31) + MixedPage(32);
-    const PageReader read = [&page](qsizetype from, qsizetype to) { return QStringView(page).sliced(from, to - from); };
-    auto before = std::make_shared<PageCheck>(PageLines(page), read, page.size() / 2, 8192);
-    QVERIFY(!before->IsWhole());
-    const QStringList typed = {u"^"_qs, u"^url^a^jpg1^"_qs, u"^br^"_qs, u"x"_qs, u"\n"_qs, QString()};
-    QRandomGenerator random(33);
-    int keptPartBefore = 0; // edits before where it stopped, met again: still a part
-    int editsAfter = 0;
-    int editsAcross = 0;
-    for (int round = 0; round < 12; ++round) {
-        // Every fourth edit runs across where the check stopped.
-        const bool across = round % 4 == 3 && !before->IsWhole();
-        const qsizetype at = across ? before->CheckedTo() - 100 : random.bounded(page.size());
-        const bool after = at >= before->CheckedTo();
-        const qsizetype removed = across ? 200 : std::min<qsizetype>(random.bounded(0, 4), page.size() - at);
-        const QString added = typed[random.bounded(int(typed.size()))];
-        page.replace(at, removed, added);
-        const PageCheck whole(page);
-        auto carried = std::make_shared<PageCheck>(*before, at, page.size() - (at + added.size()), PageLines(page), read);
-        QList<MarkupProblem> expected;
-        for (const MarkupProblem &p : whole.Problems()) {
-            if (p.span.start < carried->CheckedTo())
-                expected.append(p);
-        }
-        QCOMPARE(Described(page, MarkupParse{{}, carried->Problems()}, 0),
-                 Described(page, MarkupParse{{}, expected}, 0));
-        QCOMPARE(Described(page, MarkupParse{{}, PageCheck(*carried, read).Problems()}, 0),
-                 Described(page, MarkupParse{{}, whole.Problems()}, 0));
-        editsAfter += after;
-        editsAcross += across;
-        keptPartBefore += !after && !carried->IsWhole();
-        before = carried;
-    }
-    QVERIFY(editsAfter > 0 && keptPartBefore > 0 && editsAcross > 0);
 }
 
 QTEST_GUILESS_MAIN(TestPageMarkup)
