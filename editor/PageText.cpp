@@ -302,10 +302,12 @@ QList<QString> &TPageText::Writable(size_t chunk)
         m_chunks[chunk] = std::make_shared<TPageChunk>(*m_chunks[chunk]);
     TPageChunk &lines = *m_chunks[chunk];
     if (lines.IsLoaded()) {
-        QString buffer;
         lines.lines.reserve(lines.Size());
-        for (size_t i = 0; i + 1 < lines.starts.size(); ++i)
-            lines.lines.push_back(m_base.Read(lines.starts[i], lines.starts[i + 1] - 1, buffer).toString());
+        for (size_t i = 0; i + 1 < lines.starts.size(); ++i) {
+            QString line(lines.starts[i + 1] - 1 - lines.starts[i], Qt::Uninitialized);
+            m_base.CopyTo(lines.starts[i], lines.starts[i + 1] - 1, line.data());
+            lines.lines.push_back(std::move(line));
+        }
         lines.starts = {};
         NoteLoadedChunkGone();
     }

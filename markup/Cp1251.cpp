@@ -70,10 +70,16 @@ constinit const std::array<char16_t, 256> Cp1251Chars = MakeDecode();
 QString DecodeCp1251(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char byte : bytes)
-        *out++ = Cp1251Chars[static_cast<unsigned char>(byte)];
+    DecodeCp1251(bytes, text.data());
     return text;
+}
+
+QChar *DecodeCp1251(QByteArrayView bytes, QChar *out)
+{
+    auto *chars = reinterpret_cast<char16_t *>(out);
+    for (const char byte : bytes)
+        *chars++ = Cp1251Chars[static_cast<unsigned char>(byte)];
+    return reinterpret_cast<QChar *>(chars);
 }
 
 bool IsCp1251Encodable(QChar c)

@@ -14,6 +14,8 @@
 extern const std::array<char16_t, 256> Cp1251Chars;
 
 QString DecodeCp1251(QByteArrayView bytes);
+// The same at out (room for bytes.size() characters); returns its end.
+QChar *DecodeCp1251(QByteArrayView bytes, QChar *out);
 
 // True when every character of text has a Windows-1251 byte.
 bool IsCp1251Encodable(QChar c);

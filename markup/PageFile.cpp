@@ -4,26 +4,39 @@
 
 #include <algorithm>
 
-QString PageFileText(QByteArrayView bytes)
+namespace {
+
+// Copies in..end to out with each "\r\n", lone "\r" and lone "\n" made one
+// "\n" and every other byte as convert gives it; out may be in itself (the
+// output is never longer). Returns the end of what was written.
+template <typename Out, typename Convert>
+Out *FoldLineEnds(const unsigned char *in, const unsigned char *end, Out *out, Convert convert)
 {
-    // Decoded and line ends folded in one pass: a "\r\n" or a lone "\r"
-    // becomes "\n". The text is never longer than the bytes.
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    const char16_t *const start = out;
-    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *const end = in + bytes.size();
     while (in < end) {
         const unsigned char b = *in++;
         if (b == '\r') {
-            *out++ = u'\n';
+            *out++ = Out('\n');
             if (in < end && *in == '\n')
                 ++in;
         } else {
-            *out++ = Cp1251Chars[b];
+            *out++ = convert(b);
         }
     }
-    text.truncate(out - start);
+    return out;
+}
+
+} // namespace
+
+QString PageFileText(QByteArrayView bytes)
+{
+    // Decoded and line ends folded in one pass. The text is never longer
+    // than the bytes.
+    QString text(bytes.size(), Qt::Uninitialized);
+    auto *start = reinterpret_cast<char16_t *>(text.data());
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const char16_t *end =
+        FoldLineEnds(in, in + bytes.size(), start, [](unsigned char b) { return Cp1251Chars[b]; });
+    text.truncate(end - start);
     return text;
 }
 
@@ -32,29 +45,10 @@ void FoldPageLineEnds(QByteArray &bytes)
     const qsizetype first = bytes.indexOf('\r');
     if (first < 0)
         return; // lone "\n" only: already folded, and not copied
-    char *data = bytes.data();
-    const char *in = data + first;
-    const char *const end = data + bytes.size();
-    char *out = data + first;
-    while (in < end) {
-        const char b = *in++;
-        if (b == '\r') {
-            *out++ = '\n';
-            if (in < end && *in == '\n')
-                ++in;
-        } else {
-            *out++ = b;
-        }
-    }
-    bytes.truncate(out - data);
-}
-
-QChar *DecodeFoldedCp1251(QByteArrayView folded, QChar *out)
-{
-    auto *chars = reinterpret_cast<char16_t *>(out);
-    for (const char b : folded)
-        *chars++ = Cp1251Chars[static_cast<unsigned char>(b)];
-    return reinterpret_cast<QChar *>(chars);
+    auto *data = reinterpret_cast<unsigned char *>(bytes.data());
+    const unsigned char *end =
+        FoldLineEnds(data + first, data + bytes.size(), data + first, [](unsigned char b) { return b; });
+    bytes.truncate(end - data);
 }
 
 LoadedPage LoadedPage::FromText(QString text)
@@ -87,7 +81,7 @@ QStringView LoadedPage::Read(qsizetype from, qsizetype to, QString &buffer) cons
     if (m_isText)
         return QStringView(m_text).sliced(from, to - from);
     buffer.resize(to - from);
-    DecodeFoldedCp1251(QByteArrayView(m_bytes).sliced(from, to - from), buffer.data());
+    CopyTo(from, to, buffer.data());
     return buffer;
 }
 
@@ -95,16 +89,12 @@ QChar *LoadedPage::CopyTo(qsizetype from, qsizetype to, QChar *out) const
 {
     if (m_isText)
         return std::copy(m_text.constData() + from, m_text.constData() + to, out);
-    return DecodeFoldedCp1251(QByteArrayView(m_bytes).sliced(from, to - from), out);
+    return DecodeCp1251(QByteArrayView(m_bytes).sliced(from, to - from), out);
 }
 
 QString LoadedPage::Text() const
 {
-    if (m_isText)
-        return m_text;
-    QString text(m_bytes.size(), Qt::Uninitialized);
-    DecodeFoldedCp1251(m_bytes, text.data());
-    return text;
+    return m_isText ? m_text : DecodeCp1251(m_bytes);
 }
 
 QByteArray PageFileBytes(QStringView text)

@@ -53,11 +53,8 @@ private:
 };
 
 // Turns a page file's CR LF, lone CR and lone LF into one "\n" each, in place:
-// the bytes then decode one to one into PageFileText(bytes).
+// the bytes then decode one to one (DecodeCp1251) into PageFileText(bytes).
 void FoldPageLineEnds(QByteArray &bytes);
-
-// The text of folded bytes from..to (see FoldPageLineEnds), at out.
-QChar *DecodeFoldedCp1251(QByteArrayView folded, QChar *out);
 
 // The page as one line: the lines of text, "\n"-separated, put end to end
 // with nothing between them, so a trailing line break adds nothing. Blanks
