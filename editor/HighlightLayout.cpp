@@ -14,7 +14,13 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define LM_WRAP_SSE2
+#endif
 
 // How the colours reach the screen, and why it is done this way.
 //
@@ -67,10 +73,56 @@ constexpr qsizetype LayoutItemLength = 4096;
 
 // ---- Display lines without shaping ----
 
+namespace {
+
+// The plain ranges of TWrapCount: printable ASCII (with the space) and the
+// Cyrillic capitals and small letters.
+constexpr char16_t AsciiFirst = 0x20;
+constexpr char16_t AsciiLast = 0x7E;
+constexpr char16_t CyrillicFirst = 0x0410;
+constexpr char16_t CyrillicLast = 0x044F;
+
+#ifdef LM_WRAP_SSE2
+__m128i Load8(const QChar *at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+}
+
+// Lanes of v (unsigned) in [first, last].
+__m128i InRange(__m128i v, char16_t first, char16_t last)
+{
+    const __m128i offset = _mm_sub_epi16(v, _mm_set1_epi16(short(first)));
+    return _mm_cmpeq_epi16(_mm_subs_epu16(offset, _mm_set1_epi16(short(last - first))), _mm_setzero_si128());
+}
+#endif
+
+// The first space or tab at or after from, or the text's end.
+qsizetype NextBlank(QStringView text, qsizetype from)
+{
+    const qsizetype n = text.size();
+    qsizetype at = from;
+#ifdef LM_WRAP_SSE2
+    const __m128i space = _mm_set1_epi16(' ');
+    const __m128i tab = _mm_set1_epi16('\t');
+    for (; at + 8 <= n; at += 8) {
+        const __m128i v = Load8(text.data() + at);
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, tab)));
+        if (mask)
+            return at + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    while (at < n && text[at] != u' ' && text[at] != u'\t')
+        ++at;
+    return at;
+}
+
+} // namespace
+
 void TWrapCount::SetFont(const QFont &font, QPaintDevice *device, const QTextOption &option)
 {
     m_cell.fill(false);
     m_overhang.fill(0);
+    m_plainRanges = false;
     m_pitch = 0;
     m_tab = 0;
     m_mode = option.wrapMode();
@@ -170,6 +222,14 @@ void TWrapCount::SetFont(const QFont &font, QPaintDevice *device, const QTextOpt
         if (m_cell[slot])
             m_margin = std::max<qint64>(m_margin, m_overhang[slot]);
     }
+    const auto plain = [this](char16_t first, char16_t last) {
+        for (char16_t c = first; c <= last; ++c) {
+            if ((c != u' ' && !m_cell[c]) || m_overhang[c] > 0)
+                return false;
+        }
+        return true;
+    };
+    m_plainRanges = plain(AsciiFirst, AsciiLast) && plain(CyrillicFirst, CyrillicLast);
     m_pitch = pitch;
 
     // A tab at the line's start reaches the first tab stop: the layout's
@@ -199,32 +259,61 @@ int TWrapCount::Count(QStringView text) const
          m_mode != QTextOption::WrapAtWordBoundaryOrAnywhere))
         return -1;
     const qsizetype n = text.size();
-    qsizetype spaces = 0;
-    qsizetype longestSpaces = 0;
     bool overhangs = false;
-    for (QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == u' ') {
-            longestSpaces = std::max(longestSpaces, ++spaces);
-            continue;
+    bool tabs = false;
+    // False when some character of [from, to) has no cell of the table.
+    const auto inTable = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c == u' ')
+                continue;
+            if (c == u'\t') {
+                tabs = true;
+                continue;
+            }
+            const int slot = c < TableEnd ? int(c) : Slot(c); // the common case without a call
+            if (slot < 0 || !m_cell[size_t(slot)])
+                return false;
+            overhangs = overhangs || m_overhang[size_t(slot)] > 0;
         }
-        spaces = 0;
-        if (c == u'\t') {
-            if (m_tab <= 0)
-                return -1;
-            continue;
+        return true;
+    };
+    qsizetype i = 0;
+#ifdef LM_WRAP_SSE2
+    // Eight characters at a time: a group of plain characters and tabs
+    // needs no table.
+    if (m_plainRanges) {
+        const __m128i tab = _mm_set1_epi16('\t');
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = Load8(text.data() + i);
+            const __m128i tabLanes = _mm_cmpeq_epi16(v, tab);
+            const __m128i plain = _mm_or_si128(_mm_or_si128(InRange(v, AsciiFirst, AsciiLast), tabLanes),
+                                               InRange(v, CyrillicFirst, CyrillicLast));
+            if (_mm_movemask_epi8(plain) != 0xFFFF) {
+                if (!inTable(i, i + 8))
+                    return -1;
+            } else if (_mm_movemask_epi8(tabLanes)) {
+                tabs = true;
+            }
         }
-        const int slot = c < TableEnd ? int(c) : Slot(c); // the common case without a call
-        if (slot < 0 || !m_cell[size_t(slot)])
-            return -1;
-        overhangs = overhangs || m_overhang[size_t(slot)] > 0;
     }
+#endif
+    if (!inTable(i, n))
+        return -1;
+    if (tabs && m_tab <= 0)
+        return -1;
     if (n == 0)
         return 1;
     // Where an item is cut inside a run of spaces wider than the line, the
     // run's rest starts the next line.
-    if (n > LayoutItemLength && longestSpaces * m_pitch > m_width)
-        return -1;
+    if (n > LayoutItemLength) {
+        qsizetype spaces = 0;
+        for (QChar ch : text) {
+            spaces = ch == u' ' ? spaces + 1 : 0;
+            if (spaces * m_pitch > m_width)
+                return -1;
+        }
+    }
     const size_t size = size_t(n);
     m_breaks.clear(); // the text's break opportunities, found when first needed
 
@@ -457,9 +546,7 @@ TWrapCount::Line TWrapCount::Lay(QStringView text, qsizetype from, bool anywhere
             blank = false;
             previous = glyphBefore(at, itemStart, itemEnd);
             bool opportunity = false;
-            qsizetype runEnd = at; // the next space or tab
-            while (runEnd < n && text[runEnd] != u' ' && text[runEnd] != u'\t')
-                ++runEnd;
+            const qsizetype runEnd = NextBlank(text, at);
             if (!anywhere &&
                 line.width + spaces.width + word.width + (runEnd - at) * m_pitch + m_margin <= m_width) {
                 // The rest of the run fits, whatever its glyphs: the break

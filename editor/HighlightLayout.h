@@ -70,6 +70,9 @@ private:
     qint64 m_width = -1;                       // the line width, 1/64 px
     qint64 m_maxOverhang = 0;                  // the font's largest overhang as it reports it, 1/64 px
     qint64 m_margin = 0;                       // the largest overhang of any glyph, 1/64 px
+    // Printable ASCII and the basic Cyrillic letters are all single cells
+    // with no overhang: runs of them are checked 8 characters at a time.
+    bool m_plainRanges = false;
     QTextOption::WrapMode m_mode = QTextOption::WrapAtWordBoundaryOrAnywhere;
 
     // The text being counted, kept between calls to spare allocations.
