@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <xxhash.h>
+
 namespace {
 
 // Text goes into the document in parts of this many characters, so that a
@@ -22,6 +24,11 @@ namespace {
 constexpr qsizetype LoadChunk = qsizetype(1) << 20;
 // From this size on a page loads in parts.
 constexpr qsizetype LargePage = 4 * LoadChunk;
+
+size_t ContentHash(QByteArrayView bytes)
+{
+    return size_t(XXH3_64bits(bytes.data(), size_t(bytes.size())));
+}
 
 TDocumentResult Failed(QString message)
 {
@@ -116,7 +123,7 @@ TDocumentResult TPageDocument::Load(const QString &path, const Progress &progres
     if (bytes.size() > Limit)
         return failure(QStringLiteral("Файл слишком велик для редактора."));
     file.close();
-    const size_t hash = qHash(bytes, 0);
+    const size_t hash = ContentHash(bytes);
     const PageEncoding encoding = GuessPageEncoding(bytes);
     // The bytes themselves become the page kept beside the document, at one
     // byte a character: the decoded page (twice the size) never exists whole,
@@ -153,7 +160,7 @@ std::optional<QByteArray> TPageDocument::ReadLoadedBytes(TDocumentResult &result
     QByteArray bytes = file.read(now.size + 1);
     if (file.error() != QFileDevice::NoError)
         return failure(file.errorString());
-    if (bytes.size() != now.size || qHash(bytes, 0) != *m_contentHash)
+    if (bytes.size() != now.size || ContentHash(bytes) != *m_contentHash)
         return failure(QStringLiteral("Файл изменён после того, как был открыт."));
     return bytes;
 }
@@ -230,7 +237,7 @@ TDiskChange TPageDocument::CheckDisk()
         QFile file(m_fileName);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.read(now.size + 1);
-            if (bytes.size() == now.size && qHash(bytes, 0) == *m_contentHash) {
+            if (bytes.size() == now.size && ContentHash(bytes) == *m_contentHash) {
                 m_stamp = now;
                 return TDiskChange::None;
             }
@@ -307,7 +314,7 @@ TDocumentResult TPageDocument::Write(const QString &path)
                           .arg(QDir::toNativeSeparators(path), file.errorString()));
     m_text->setModified(false);
     m_stamp = FileStamp::Of(path);
-    m_contentHash = qHash(bytes, 0);
+    m_contentHash = ContentHash(bytes);
     m_fileEncoding = PageEncoding::Cp1251;
     m_expectAbsent = false;
     return {};

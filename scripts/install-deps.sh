@@ -9,7 +9,7 @@ packages=(
   qt6-svg-dev qt6-declarative-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-translations-l10n
   qt6-httpserver-dev qt6-websockets-dev
   qtkeychain-qt6-dev libsodium-dev
-  libhunspell-dev hunspell-ru hunspell-en-us
+  libhunspell-dev hunspell-ru hunspell-en-us libxxhash-dev
   gnome-keyring dbus dbus-x11 libsecret-tools libsecret-1-0
   fonts-dejavu
   xvfb xauth xdotool xclip x11-utils imagemagick python3
