@@ -992,7 +992,7 @@ void THighlightLayout::CountDisplayLines(qreal lineWidth)
         m_countOption = option;
         m_countedUpTo = 0;
         if (fontChanged) {
-            PrepareAdvances();
+            m_advancesReady = false; // measured once a count needs them
             m_wrap.SetFont(doc->defaultFont(), paintDevice(), option);
         }
         m_wrap.SetLineWidth(lineWidth);
@@ -1011,6 +1011,7 @@ void THighlightLayout::PrepareAdvances()
     }
     const qreal tabStop = m_countOption.tabStopDistance();
     m_tabAdvance = float(tabStop > 0 ? tabStop : 80);
+    m_advancesReady = true;
 }
 
 // True when text cannot need a second line: the sum of its characters'
@@ -1054,10 +1055,13 @@ int THighlightLayout::MeasureDisplayLines(const QTextBlock &block, int number, c
         fresh = m_lineBuffer;
     }
     const QStringView text = *fresh;
-    if (SurelyOneLine(text))
-        return 1;
+    // Exact where it answers, and as quick as the look below on short lines.
     if (const int lines = m_wrap.Count(text); lines > 0)
         return lines;
+    if (m_countOption.wrapMode() != QTextOption::NoWrap && !m_advancesReady)
+        PrepareAdvances();
+    if (SurelyOneLine(text))
+        return 1;
     // The same layout the base layout makes for the block, thrown away after.
     QTextLayout layout(text.toString(), document()->defaultFont(), paintDevice());
     layout.setTextOption(m_countOption);

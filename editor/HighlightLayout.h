@@ -223,6 +223,7 @@ private:
     QTextOption m_countOption;
     int m_countedUpTo = 0;                 // blocks before this one have exact counts
     std::array<float, 0x0530> m_advance{}; // < 0: measure with a layout
+    bool m_advancesReady = false;
     float m_tabAdvance = 0;
     TWrapCount m_wrap;
     QString m_lineBuffer; // a line being counted, when not viewed in place
