@@ -6,7 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define LM_PARSE_SSE2
+#endif
 
 namespace {
 
@@ -29,6 +35,27 @@ constexpr QStringView FileWord = u"f";
 constexpr std::array<QStringView, 4> PictureFormats = {u"jpg", u"jpeg", u"gif", u"png"};
 constexpr std::array<QStringView, 3> RunningLineTypes = {u"scroll", u"slide", u"alternate"};
 constexpr std::array<QStringView, 2> RunningLineDirections = {u"left", u"right"};
+
+// The first c at or after from in s, or -1. Inline: on a page the next
+// "^" or line end is a few characters away, and a call to QStringView::indexOf
+// cost more than its search (a fifth of the whole check).
+qsizetype FindChar(QStringView s, qsizetype from, QChar c)
+{
+    const qsizetype n = s.size();
+#ifdef LM_PARSE_SSE2
+    const __m128i needle = _mm_set1_epi16(short(c.unicode()));
+    for (; from + 8 <= n; from += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.data() + from));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, needle)))
+            return from + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    for (; from < n; ++from) {
+        if (s[from] == c)
+            return from;
+    }
+    return -1;
+}
 
 bool IsAsciiLetter(QChar c)
 {
@@ -206,7 +233,7 @@ public:
     void Run()
     {
         const qsizetype n = m_page.size();
-        m_nextNewline = m_page.indexOf(u'\n');
+        m_nextNewline = FindChar(m_page, 0, u'\n');
         qsizetype pos = 0;
         qsizetype readTo = 0; // the end of the furthest window read so far
         qsizetype lastPoint = -ResumeSpacing;
@@ -229,7 +256,7 @@ public:
                 lastPoint = caret;
             }
             if (m_nextNewline >= 0 && m_nextNewline < caret)
-                m_nextNewline = m_page.indexOf(u'\n', caret);
+                m_nextNewline = FindChar(m_page, caret, u'\n');
             const int needed = CaretsNeeded(caret);
             const qsizetype windowEnd = m_aheadCount > needed ? m_ahead[needed] + 1 : n;
             if (m_aheadCount <= needed)
@@ -241,7 +268,7 @@ public:
                 m_buffer.clear();
                 qsizetype from = caret;
                 for (qsizetype newline = m_nextNewline; newline >= 0 && newline < windowEnd;
-                     newline = m_page.indexOf(u'\n', from)) {
+                     newline = FindChar(m_page, from, u'\n')) {
                     m_buffer.append(m_page.sliced(from, newline - from));
                     m_breaks.append(m_buffer.size());
                     from = newline + 1;
@@ -270,7 +297,7 @@ private:
         m_aheadCount -= keep;
         while (m_aheadCount < Lookahead && !m_exhausted) {
             const qsizetype from = m_aheadCount > 0 ? m_ahead[m_aheadCount - 1] + 1 : pos;
-            const qsizetype caret = m_page.indexOf(Caret, from);
+            const qsizetype caret = FindChar(m_page, from, Caret);
             if (caret < 0)
                 m_exhausted = true;
             else
@@ -290,7 +317,7 @@ private:
         if (m_nextNewline >= 0 && m_nextNewline < headEnd)
             return Lookahead - 1;
         const QStringView head = m_page.sliced(caret + 1, headEnd - caret - 1);
-        const qsizetype colon = head.indexOf(Colon);
+        const qsizetype colon = FindChar(head, 0, Colon);
         const QStringView key = colon < 0 ? head : head.first(colon);
         if (SameWord(key, LinkWord))
             return 4; // ^url^ADDRESS^FORMATID^NAME^
@@ -327,7 +354,7 @@ private:
 
     Field ReadField(qsizetype from) const
     {
-        const qsizetype caret = from < m_n ? m_s.indexOf(Caret, from) : -1;
+        const qsizetype caret = FindChar(m_s, from, Caret);
         if (caret < 0)
             return {{from, m_n - from}, false};
         return {{from, caret - from}, true};
@@ -402,7 +429,7 @@ private:
         m_e.span.start = caret;
         const Field head = ReadField(caret + 1);
         const QStringView text = At(head.span);
-        const qsizetype colon = text.indexOf(Colon);
+        const qsizetype colon = FindChar(text, 0, Colon);
         const QStringView key = colon < 0 ? text : text.first(colon);
 
         if (SameWord(key, LineBreakWord) || SameWord(key, DividerWord)) {
@@ -517,7 +544,7 @@ private:
 
         const qsizetype idStart = head.start + letters;
         const QStringView rest = text.sliced(letters);
-        const qsizetype colon = rest.indexOf(Colon);
+        const qsizetype colon = FindChar(rest, 0, Colon);
         m_e.id = {idStart, colon < 0 ? rest.size() : colon};
         bool checkWidth = false;
         if (colon >= 0) {
@@ -526,7 +553,7 @@ private:
             if (!widthAllowed)
                 Problem(head, MarkupProblemKind::FieldCount,
                         QStringLiteral("Лишнее «:» в рисунке-ссылке: он пишется ^url^адрес^форматID^название^"));
-            else if (rest.indexOf(Colon, colon + 1) >= 0)
+            else if (FindChar(rest, colon + 1, Colon) >= 0)
                 Problem(head, MarkupProblemKind::FieldCount,
                         QStringLiteral("Лишнее «:» в рисунке: он пишется ^форматID:ширина^название^"));
             else
@@ -562,7 +589,7 @@ private:
         const QStringView text = At(head.span);
         qsizetype from = 0;
         for (;;) {
-            const qsizetype colon = text.indexOf(Colon, from);
+            const qsizetype colon = FindChar(text, from, Colon);
             const qsizetype to = colon < 0 ? text.size() : colon;
             parts.append({head.span.start + from, to - from});
             if (colon < 0)
@@ -742,7 +769,7 @@ PageLines::PageLines(QStringView page) : m_size(page.size())
     qsizetype from = 0;
     for (;;) {
         m_lineStarts.push_back(from);
-        const qsizetype end = page.indexOf(u'\n', from);
+        const qsizetype end = FindChar(page, from, u'\n');
         if (end < 0)
             break;
         from = end + 1;
