@@ -116,6 +116,24 @@ qsizetype NextBlank(QStringView text, qsizetype from)
     return at;
 }
 
+// The first tab in [from, to), or -1.
+qsizetype NextTab(QStringView text, qsizetype from, qsizetype to)
+{
+    qsizetype at = from;
+#ifdef LM_WRAP_SSE2
+    const __m128i tab = _mm_set1_epi16('\t');
+    for (; at + 8 <= to; at += 8) {
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(Load8(text.data() + at), tab)))
+            return at + std::countr_zero(unsigned(mask)) / 2;
+    }
+#endif
+    for (; at < to; ++at) {
+        if (text[at] == u'\t')
+            return at;
+    }
+    return -1;
+}
+
 } // namespace
 
 void TWrapCount::SetFont(const QFont &font, QPaintDevice *device, const QTextOption &option)
@@ -315,7 +333,7 @@ int TWrapCount::Count(QStringView text) const
         }
     }
     const size_t size = size_t(n);
-    m_breaks.clear(); // the text's break opportunities, found when first needed
+    m_breaksTo = -1; // break opportunities are found when first needed
 
     // The layout's items (where each starts, for every character): a tab is
     // an item of its own, a change of script starts one, and none is longer
@@ -350,8 +368,15 @@ int TWrapCount::Count(QStringView text) const
         }
     }
 
+    const bool plain = !overhangs && m_mode != QTextOption::WrapAnywhere;
     int lines = 0;
     for (qsizetype from = 0; from < n; ++lines) {
+        if (plain) {
+            if (const qsizetype next = NextLine(text, from, tabs); next > from) {
+                from = next;
+                continue;
+            }
+        }
         Line line = Lay(text, from, m_mode == QTextOption::WrapAnywhere);
         // A word wider than the line: the line is laid out again, broken
         // anywhere.
@@ -362,6 +387,37 @@ int TWrapCount::Count(QStringView text) const
         from += line.length + line.trailing;
     }
     return std::max(lines, 1);
+}
+
+// Where the line from position from ends, when every glyph is one cell with
+// no ink past it and the line has no tab: the line holds as many cells as
+// fit, so the first cell that does not fit is known at once, and the line
+// ends where the part holding it starts (spaces hang after a line). Only
+// that part is looked at, from its end back. 0 when the line needs Lay(): it
+// starts with spaces (the text's first line), has a tab (tabs: the text
+// has some), or its first part is wider than the line.
+qsizetype TWrapCount::NextLine(QStringView text, qsizetype from, bool tabs) const
+{
+    const qsizetype n = text.size();
+    const qsizetype cells = qsizetype(m_width / m_pitch);
+    if (cells <= 0 || text[from] == u' ')
+        return 0;
+    const qsizetype limit = from + cells; // the first character that does not fit
+    if (tabs && NextTab(text, from, std::min(limit + 1, n)) >= 0)
+        return 0;
+    if (limit >= n)
+        return n;
+    if (text[limit] == u' ') {
+        qsizetype next = limit;
+        while (next < n && text[next] == u' ')
+            ++next;
+        return next < n && text[next] == u'\t' ? 0 : next;
+    }
+    for (qsizetype at = limit; at > from; --at) {
+        if (text[at] != u' ' && (text[at - 1] == u' ' || BreakBefore(text, at)))
+            return at;
+    }
+    return 0;
 }
 
 namespace {
@@ -438,16 +494,34 @@ bool TWrapCount::BreakBefore(QStringView text, qsizetype at) const
             break;
         }
     }
-    if (m_breaks.empty()) {
+    // The line breaker is asked about a window around at, from the letter
+    // before it to the letter after it: a Latin or Cyrillic letter ends a
+    // number and every rule that looks further, so the breaker answers
+    // inside the window as it would for the whole text (a window that
+    // begins at a digit or a space does not: the number before it runs on).
+    if (at <= m_breaksFrom || at > m_breaksTo) {
+        const auto anchor = [](QChar c) {
+            const char16_t u = c.unicode();
+            return (u < 0x80 && c.isLetter()) || (u >= 0x0401 && u <= 0x0451);
+        };
         const qsizetype n = text.size();
-        m_attributes.resize(size_t(n) + 1);
-        m_breaks.assign(size_t(n) + 1, 0);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.data(), n, m_attributes.data(),
+        qsizetype start = at - 1;
+        while (start > 0 && !anchor(text[start]))
+            --start;
+        qsizetype end = at;
+        while (end < n - 1 && !anchor(text[end]))
+            ++end;
+        const qsizetype length = end + 1 - start;
+        m_attributes.resize(size_t(length) + 1);
+        m_breaks.assign(size_t(length) + 1, 0);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.data() + start, length, m_attributes.data(),
                                    qsizetype(m_attributes.size()));
-        for (qsizetype b = finder.toNextBoundary(); b >= 0 && b <= n; b = finder.toNextBoundary())
+        for (qsizetype b = finder.toNextBoundary(); b >= 0 && b <= length; b = finder.toNextBoundary())
             m_breaks[size_t(b)] = 1;
+        m_breaksFrom = start;
+        m_breaksTo = end;
     }
-    return m_breaks[size_t(at)];
+    return m_breaks[size_t(at - m_breaksFrom)];
 }
 
 int TWrapCount::Slot(char16_t c)

@@ -57,6 +57,7 @@ private:
         qint64 width = 0;       // the text's width without the trailing spaces, 1/64 px
     };
     Line Lay(QStringView text, qsizetype from, bool anywhere) const;
+    qsizetype NextLine(QStringView text, qsizetype from, bool tabs) const;
     qint64 Overhang(QStringView text, qsizetype at) const;
     bool BreakBefore(QStringView text, qsizetype at) const;
     // Where c's entries are in the tables below, or -1.
@@ -77,7 +78,9 @@ private:
 
     // The text being counted, kept between calls to spare allocations.
     mutable std::vector<unsigned char> m_attributes; // QTextBoundaryFinder's
-    mutable std::vector<char> m_breaks;              // a break opportunity before each position; empty: not found yet
+    mutable std::vector<char> m_breaks;              // a break opportunity before each position of a window
+    mutable qsizetype m_breaksFrom = 0;              // where that window starts
+    mutable qsizetype m_breaksTo = -1;               // its last position; -1: none yet
     mutable std::vector<int> m_items;                // where the layout's item of each position starts
     mutable std::vector<QChar::Script> m_scripts;
 };

@@ -71,13 +71,24 @@ QStringList Lines(const QString &kind, int count)
                     line += which < 85 ? pick(cyrillic) : which < 95 ? pick(punctuation) : pick(digits);
                 else if (kind == QLatin1String("punctuation"))
                     line += which < 45 ? pick(latin) : which < 60 ? pick(digits) : pick(punctuation);
+                // Numbers and separators, a letter now and then: the line
+                // breaker's rules for numbers reach across spaces.
+                else if (kind == QLatin1String("numbers"))
+                    line += which < 6 ? pick(latin) : which < 10 ? pick(cyrillic) : which < 55 ? pick(digits)
+                                                                                   : pick(u".,:;/-()+%$\"«»");
+                // Only characters of one cell and no ink past it, no tabs.
+                else if (kind == QLatin1String("plain"))
+                    line += which < 45 ? pick(latin) : which < 80 ? pick(u"абвгдежзийклмнопрстуфхцчшщъыьэюя")
+                                                     : which < 90 ? pick(digits) : pick(u".,:;!?-()/");
                 else
                     line += which < 55 ? pick(latin) : which < 80 ? pick(cyrillic) : which < 90 ? pick(digits)
                                                                                         : pick(punctuation);
             }
             // What stands between words.
             const int gap = random.bounded(100);
-            if (kind == QLatin1String("tabs") && gap < 30)
+            if (kind == QLatin1String("plain"))
+                line += gap < 10 ? QStringLiteral("  ") : QStringLiteral(" ");
+            else if (kind == QLatin1String("tabs") && gap < 30)
                 line += QString(1 + random.bounded(3), u'\t');
             else if (kind == QLatin1String("spaces") && gap < 30)
                 line += QString(2 + random.bounded(gap < 5 ? 120 : 12), u' ');
@@ -89,7 +100,7 @@ QStringList Lines(const QString &kind, int count)
                 line += u' ';
         }
         if (random.bounded(4) == 0)
-            line = QString(random.bounded(6), random.bounded(2) ? u' ' : u'\t') + line;
+            line = QString(random.bounded(6), random.bounded(2) || kind == QLatin1String("plain") ? u' ' : u'\t') + line;
         if (random.bounded(3) == 0)
             line.chop(1); // no gap at the end
         lines << line;
@@ -117,7 +128,7 @@ void TestWrapCount::countsAsTheLayoutDoes_data()
     QTest::addColumn<qreal>("pointSize");
     QTest::addColumn<qreal>("tabStop"); // 0: the memo's own
     for (const char *kind : {"page", "long words", "tabs", "spaces", "Cyrillic", "punctuation", "addresses",
-                             "short"}) {
+                             "numbers", "plain", "short"}) {
         for (const qreal size : {10.0, 8.5, 13.0}) {
             QTest::addRow("%s, %g pt", kind, size) << QString::fromLatin1(kind) << size << 0.0;
         }
