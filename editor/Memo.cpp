@@ -26,6 +26,11 @@ namespace {
 // layout each. On such a block typed text waits for the program to be idle
 // (see TMemo::keyPressEvent). Below it typing is Qt's own, key by key.
 constexpr int TypingWaitsBlock = 1 << 16;
+// While keys keep coming less than TypingPauseMs apart, waiting text waits
+// for the next one too, up to LongestTypingWaitMs: a burst of typing then
+// shares one layout instead of one per layout's time.
+constexpr int TypingPauseMs = 60;
+constexpr int LongestTypingWaitMs = 500;
 
 } // namespace
 
@@ -89,7 +94,9 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     // All keys that arrived while the last one was being laid out have been
     // handled once the program is about to wait for input again.
     if (auto *dispatcher = QAbstractEventDispatcher::instance(thread()))
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMemo::InsertTyped);
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMemo::TypingMayPause);
+    m_typingPause.setSingleShot(true);
+    connect(&m_typingPause, &QTimer::timeout, this, &TMemo::TypingMayPause);
 }
 
 // Plain words are drawn in the text colour, so it is black whatever the
@@ -262,8 +269,9 @@ void TMemo::resizeEvent(QResizeEvent *event)
 // characters), so keys typed faster than that would pile up and be worked
 // off one layout each, long after the typing stopped. There typed text
 // waits in m_typed and goes in as one edit when the program is about to
-// wait for input again: the keys that arrived during one layout share the
-// next. It goes in through Qt's own typing path, once, so the undo step,
+// wait for input again and the keys have paused (or waited long enough):
+// the keys that arrived during one layout, and those typed right after
+// them, share the next. It goes in through Qt's own typing path, once, so the undo step,
 // the caret, ensureCursorVisible and the caret report are those of typing
 // the keys one by one. Only text Qt would insert as it is waits: a selection
 // is replaced by the first key at once (Qt makes that key an undo step of
@@ -272,10 +280,14 @@ void TMemo::resizeEvent(QResizeEvent *event)
 void TMemo::keyPressEvent(QKeyEvent *event)
 {
     if (KeyWaits(event)) {
-        if (m_typed.isEmpty())
+        if (m_typed.isEmpty()) {
             QCoreApplication::instance()->installEventFilter(m_inputWatch.get());
+            m_typedSince.start();
+        }
+        m_lastTyped.start();
         m_typed += event->text();
         event->accept();
+        TypingMayPause();
         return;
     }
     InsertTyped();
@@ -341,10 +353,27 @@ void TMemo::InputArrives(QObject *target, QEvent *event)
     InsertTyped();
 }
 
+// After a key, when the program is about to wait for input, and when the
+// pause timer runs out: the waiting text goes in unless keys are still
+// coming.
+void TMemo::TypingMayPause()
+{
+    if (m_typed.isEmpty())
+        return;
+    const qint64 pause = TypingPauseMs - m_lastTyped.elapsed();
+    const qint64 longest = LongestTypingWaitMs - m_typedSince.elapsed();
+    if (pause > 0 && longest > 0) {
+        m_typingPause.start(int(std::min(pause, longest)));
+        return;
+    }
+    InsertTyped();
+}
+
 void TMemo::InsertTyped()
 {
     if (m_typed.isEmpty())
         return;
+    m_typingPause.stop();
     QCoreApplication::instance()->removeEventFilter(m_inputWatch.get());
     // A key of its own that no shortcut or key binding matches: Qt inserts
     // its text as typing.

@@ -6,6 +6,7 @@
 #include "editor/MemoMarks.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -28,6 +29,8 @@ public:
     void CaretPositionReport();
     int CaretLine();
     int CaretColumn();
+    // True while keys typed on a huge line wait to go in (see keyPressEvent).
+    bool TypedTextWaits() const { return !m_typed.isEmpty(); }
 
     // Replaces the selection (or inserts at the caret) with text as one undo
     // step; the caret ends after it. Does nothing in read-only mode.
@@ -100,6 +103,7 @@ private:
     bool KeyWaits(const QKeyEvent *event);
     void InputArrives(QObject *target, QEvent *event);
     void InsertTyped();
+    void TypingMayPause();
     void AddMarks(const QTextBlock &block, THighlightLayout::Span part, QList<QTextLayout::FormatRange> &ranges) const;
 
     THighlightLayout *m_layout = nullptr;
@@ -110,6 +114,9 @@ private:
     bool m_settingPalette = false;
     void KeepCaretSteady();
     QString m_typed; // typed on a huge block, not inserted yet
+    QElapsedTimer m_typedSince; // since the first key of m_typed
+    QElapsedTimer m_lastTyped;  // since its last key
+    QTimer m_typingPause;
     int m_flashTime = -1; // the caret's flash time while it is kept steady, else -1
     std::unique_ptr<TInputWatch> m_inputWatch;
 };

@@ -477,12 +477,18 @@ QString LongParagraph()
     return QStringLiteral("text ^url^ 12 more words ").repeated(THighlightLayout::LongBlock / 4);
 }
 
-// Runs the event loop until the program is about to wait for input: text
-// typed on a huge block goes in then.
+// Runs the event loop until the program is about to wait for input.
 bool UntilWaitingForInput()
 {
     QSignalSpy waiting(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock);
     return waiting.wait(5000);
+}
+
+// Runs the event loop until text typed on a huge block has gone in by
+// itself (once the keys pause), and the program waits for input again.
+bool UntilTypedTextIn(const TMemo &memo)
+{
+    return QTest::qWaitFor([&memo] { return !memo.TypedTextWaits(); }, 5000) && UntilWaitingForInput();
 }
 
 // Posts a press and a release for each character of text to the window of
@@ -532,7 +538,7 @@ void TestMemo::longBlockColouredWhereShown()
     // follow the text.
     const qint64 before = f.memo.HighlightLayout()->ColouredBlockCount();
     QTest::keyClicks(&f.memo, QStringLiteral(" 99 "));
-    QVERIFY(UntilWaitingForInput());
+    QVERIFY(UntilTypedTextIn(f.memo));
     QCoreApplication::processEvents();
     QCOMPARE(f.memo.HighlightLayout()->ColouredBlockCount() - before, 1);
     const QRect typed = f.TextRect(0, middle + 1, 2);
@@ -703,7 +709,7 @@ void TestMemo::typingAtLongBlockEndLaysItOutOncePerKey()
     for (int i = 0; i < 3; ++i) {
         const qint64 before = layout->ColouredBlockCount();
         QTest::keyClick(&f.memo, Qt::Key_7);
-        QVERIFY(UntilWaitingForInput());
+        QVERIFY(UntilTypedTextIn(f.memo));
         QCoreApplication::processEvents();
         QCOMPARE(layout->ColouredBlockCount() - before, 1);
     }
@@ -834,7 +840,7 @@ void TestMemo::remarkAtLongBlockCaretKeepsLines()
     LongBlockAtEnd f;
     QVERIFY(f.Shown());
     QTest::keyClick(&f.memo, Qt::Key_7);
-    QVERIFY(UntilWaitingForInput());
+    QVERIFY(UntilTypedTextIn(f.memo));
     QCoreApplication::processEvents();
     const QTextBlock block = f.Long();
     const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
