@@ -57,6 +57,61 @@ qsizetype FindChar(QStringView s, qsizetype from, QChar c)
     return -1;
 }
 
+// Finds one character again and again through a text: sixty-four characters
+// are compared at once into a bit mask, so the next "^" or line end a few
+// characters on costs a bit operation, not a search of its own.
+class CharScanner
+{
+public:
+    CharScanner(QStringView s, QChar c) : m_s(s), m_c(c.unicode()) {}
+
+    // The first c at or after from, or -1.
+    qsizetype Next(qsizetype from)
+    {
+        const qsizetype n = m_s.size();
+        while (from < n) {
+            if (from < m_base || from >= m_base + 64)
+                Load(from);
+            if (const quint64 bits = m_mask >> (from - m_base))
+                return from + std::countr_zero(bits);
+            from = m_base + 64;
+        }
+        return -1;
+    }
+
+private:
+    void Load(qsizetype at)
+    {
+        m_base = at;
+        m_mask = 0;
+        const qsizetype end = std::min(at + 64, m_s.size());
+#ifdef LM_PARSE_SSE2
+        if (end - at == 64) {
+            const __m128i needle = _mm_set1_epi16(short(m_c));
+            const auto equal = [&](qsizetype i) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_s.data() + i));
+                return _mm_cmpeq_epi16(v, needle);
+            };
+            for (int part = 0; part < 4; ++part) {
+                const qsizetype i = at + 16 * part;
+                const auto bits = quint64(unsigned(_mm_movemask_epi8(_mm_packs_epi16(equal(i), equal(i + 8)))));
+                m_mask |= bits << (16 * part);
+            }
+            return;
+        }
+#endif
+        for (qsizetype i = at; i < end; ++i) {
+            if (m_s[i].unicode() == m_c)
+                m_mask |= quint64(1) << (i - at);
+        }
+    }
+
+    QStringView m_s;
+    char16_t m_c;
+    qsizetype m_base = -64; // the characters m_mask covers start here
+    quint64 m_mask = 0;
+};
+
 bool IsAsciiLetter(QChar c)
 {
     const char16_t folded = c.unicode() | 0x20;
@@ -217,7 +272,9 @@ struct WindowSink
 template <class Sink> class Parser
 {
 public:
-    Parser(QStringView page, Sink &sink) : m_page(page), m_sink(sink) {}
+    Parser(QStringView page, Sink &sink) : m_page(page), m_sink(sink), m_carets(page, Caret), m_newlines(page, u'\n')
+    {
+    }
 
     // Stops before the first construct that starts at or after stopAt.
     void StopAt(qsizetype stopAt) { m_stopAt = stopAt; }
@@ -233,7 +290,7 @@ public:
     void Run()
     {
         const qsizetype n = m_page.size();
-        m_nextNewline = FindChar(m_page, 0, u'\n');
+        m_nextNewline = m_newlines.Next(0);
         qsizetype pos = 0;
         qsizetype readTo = 0; // the end of the furthest window read so far
         qsizetype lastPoint = -ResumeSpacing;
@@ -256,7 +313,7 @@ public:
                 lastPoint = caret;
             }
             if (m_nextNewline >= 0 && m_nextNewline < caret)
-                m_nextNewline = FindChar(m_page, caret, u'\n');
+                m_nextNewline = m_newlines.Next(caret);
             const int needed = CaretsNeeded(caret);
             const qsizetype windowEnd = m_aheadCount > needed ? m_ahead[needed] + 1 : n;
             if (m_aheadCount <= needed)
@@ -268,7 +325,7 @@ public:
                 m_buffer.clear();
                 qsizetype from = caret;
                 for (qsizetype newline = m_nextNewline; newline >= 0 && newline < windowEnd;
-                     newline = FindChar(m_page, from, u'\n')) {
+                     newline = m_newlines.Next(from)) {
                     m_buffer.append(m_page.sliced(from, newline - from));
                     m_breaks.append(m_buffer.size());
                     from = newline + 1;
@@ -297,7 +354,7 @@ private:
         m_aheadCount -= keep;
         while (m_aheadCount < Lookahead && !m_exhausted) {
             const qsizetype from = m_aheadCount > 0 ? m_ahead[m_aheadCount - 1] + 1 : pos;
-            const qsizetype caret = FindChar(m_page, from, Caret);
+            const qsizetype caret = m_carets.Next(from);
             if (caret < 0)
                 m_exhausted = true;
             else
@@ -636,6 +693,8 @@ private:
 
     QStringView m_page;
     Sink &m_sink;
+    CharScanner m_carets;
+    CharScanner m_newlines;
     qsizetype m_stopAt = std::numeric_limits<qsizetype>::max();
     std::vector<qsizetype> *m_resumePoints = nullptr;
     bool m_readToEnd = false;
