@@ -109,6 +109,7 @@ class TestPageMarkup : public QObject
 private slots:
     void roundTrip_data();
     void roundTrip();
+    void constructsFoundWhereverTheyStand();
     void brokenPages_data();
     void brokenPages();
     void problemsOfOneKindEach();
@@ -202,6 +203,26 @@ void TestPageMarkup::roundTrip_data()
 
 // Every construct parses back to its fields alone, between words, and split
 // across two lines at every place (the site sees the lines joined).
+// The parse looks for "^" and line ends many characters at a time: a
+// construct, or a line end inside one, is found at any distance and at
+// either side of each step.
+void TestPageMarkup::constructsFoundWhereverTheyStand()
+{
+    for (int before = 0; before <= 140; ++before) {
+        for (const int between : {0, 1, 62, 63, 64, 65, 130}) {
+            const QString page = QString(before, u'x') + u"^br^"_qs + QString(between, u'y') + u"^url^a\nb^c^"_qs +
+                                 QString(between, u'z');
+            const MarkupParse parse = ParseMarkup(page);
+            const QString row = QStringLiteral("%1 before, %2 between").arg(before).arg(between);
+            QVERIFY2(parse.problems.isEmpty(), qPrintable(row));
+            QCOMPARE(parse.elements.size(), 2);
+            QCOMPARE(parse.elements[0].span, (MarkupSpan{before, 4}));
+            QCOMPARE(parse.elements[1].span, (MarkupSpan{before + 4 + between, 11}));
+            QCOMPARE(parse.elements[1].address, (MarkupSpan{before + 4 + between + 5, 3}));
+        }
+    }
+}
+
 void TestPageMarkup::roundTrip()
 {
     QFETCH(QString, built);
