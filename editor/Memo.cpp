@@ -28,7 +28,7 @@ namespace {
 constexpr int TypingWaitsBlock = 1 << 16;
 // While keys keep coming less than TypingPauseMs apart, waiting text waits
 // for the next one too, up to LongestTypingWaitMs: a burst of typing then
-// shares one layout instead of one per layout's time.
+// shares a layout, where it took one for every 400 ms or so of typing.
 constexpr int TypingPauseMs = 60;
 constexpr int LongestTypingWaitMs = 500;
 
@@ -271,12 +271,12 @@ void TMemo::resizeEvent(QResizeEvent *event)
 // waits in m_typed and goes in as one edit when the program is about to
 // wait for input again and the keys have paused (or waited long enough):
 // the keys that arrived during one layout, and those typed right after
-// them, share the next. It goes in through Qt's own typing path, once, so the undo step,
-// the caret, ensureCursorVisible and the caret report are those of typing
-// the keys one by one. Only text Qt would insert as it is waits: a selection
-// is replaced by the first key at once (Qt makes that key an undo step of
-// its own), and overwrite mode, read-only and anything not printable keep
-// Qt's own handling, after the waiting text.
+// them, share the next. It goes in through Qt's own typing path, once, so
+// the undo step, the caret, ensureCursorVisible and the caret report are
+// those of typing the keys one by one. Only text Qt would insert as it is
+// waits: a selection is replaced by the first key at once (Qt makes that
+// key an undo step of its own), and overwrite mode, read-only and anything
+// not printable keep Qt's own handling, after the waiting text.
 void TMemo::keyPressEvent(QKeyEvent *event)
 {
     if (KeyWaits(event)) {
