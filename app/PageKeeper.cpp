@@ -113,13 +113,14 @@ void TPageKeeper::SnapshotStep()
     slice.start();
     const QTextDocument *text = m_document.TextDocument();
     QTextBlock block = text->findBlockByNumber(m_snapshotBlock);
-    for (; block.isValid() && !slice.hasExpired(SliceMs); block = block.next()) {
-        if (block.blockNumber() > 0)
+    int number = m_snapshotBlock; // counted here: blockNumber() searches the document each time
+    for (; block.isValid() && !slice.hasExpired(SliceMs); block = block.next(), ++number) {
+        if (number > 0)
             m_snapshot.text += u'\n';
         m_snapshot.text += block.text(); // the raw text: no-break spaces stay
     }
     if (block.isValid()) {
-        m_snapshotBlock = block.blockNumber();
+        m_snapshotBlock = number;
         QTimer::singleShot(0, this, &TPageKeeper::SnapshotStep);
         return;
     }
