@@ -2,6 +2,7 @@
 
 #include "editor/HighlightRules.h"
 #include "editor/PageText.h"
+#include "markup/CharSearch.h"
 #include "markup/MarkupLexer.h"
 
 #include <QAbstractEventDispatcher>
@@ -114,24 +115,6 @@ qsizetype NextBlank(QStringView text, qsizetype from)
     while (at < n && text[at] != u' ' && text[at] != u'\t')
         ++at;
     return at;
-}
-
-// The first tab in [from, to), or -1.
-qsizetype NextTab(QStringView text, qsizetype from, qsizetype to)
-{
-    qsizetype at = from;
-#ifdef LM_WRAP_SSE2
-    const __m128i tab = _mm_set1_epi16('\t');
-    for (; at + 8 <= to; at += 8) {
-        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(Load8(text.data() + at), tab)))
-            return at + std::countr_zero(unsigned(mask)) / 2;
-    }
-#endif
-    for (; at < to; ++at) {
-        if (text[at] == u'\t')
-            return at;
-    }
-    return -1;
 }
 
 } // namespace
@@ -368,10 +351,10 @@ int TWrapCount::Count(QStringView text) const
         }
     }
 
-    const bool plain = !overhangs && m_mode != QTextOption::WrapAnywhere;
+    const bool oneCell = !overhangs && m_mode != QTextOption::WrapAnywhere;
     int lines = 0;
     for (qsizetype from = 0; from < n; ++lines) {
-        if (plain) {
+        if (oneCell) {
             if (const qsizetype next = NextLine(text, from, tabs); next > from) {
                 from = next;
                 continue;
@@ -403,7 +386,7 @@ qsizetype TWrapCount::NextLine(QStringView text, qsizetype from, bool tabs) cons
     if (cells <= 0 || text[from] == u' ')
         return 0;
     const qsizetype limit = from + cells; // the first character that does not fit
-    if (tabs && NextTab(text, from, std::min(limit + 1, n)) >= 0)
+    if (tabs && FindChar(text.first(std::min(limit + 1, n)), from, u'\t') >= 0)
         return 0;
     if (limit >= n)
         return n;

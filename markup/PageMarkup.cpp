@@ -1,5 +1,6 @@
 #include "markup/PageMarkup.h"
 
+#include "markup/CharSearch.h"
 #include "markup/MarkupLexer.h"
 
 #include <QVarLengthArray>
@@ -35,27 +36,6 @@ constexpr QStringView FileWord = u"f";
 constexpr std::array<QStringView, 4> PictureFormats = {u"jpg", u"jpeg", u"gif", u"png"};
 constexpr std::array<QStringView, 3> RunningLineTypes = {u"scroll", u"slide", u"alternate"};
 constexpr std::array<QStringView, 2> RunningLineDirections = {u"left", u"right"};
-
-// The first c at or after from in s, or -1. Inline: on a page the next
-// "^" or line end is a few characters away, and a call to QStringView::indexOf
-// cost more than its search (a fifth of the whole check).
-qsizetype FindChar(QStringView s, qsizetype from, QChar c)
-{
-    const qsizetype n = s.size();
-#ifdef LM_PARSE_SSE2
-    const __m128i needle = _mm_set1_epi16(short(c.unicode()));
-    for (; from + 8 <= n; from += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.data() + from));
-        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, needle)))
-            return from + std::countr_zero(unsigned(mask)) / 2;
-    }
-#endif
-    for (; from < n; ++from) {
-        if (s[from] == c)
-            return from;
-    }
-    return -1;
-}
 
 // Finds one character again and again through a text: sixty-four characters
 // are compared at once into a bit mask, so the next "^" or line end a few
