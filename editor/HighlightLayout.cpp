@@ -25,38 +25,44 @@
 
 // How the colours reach the screen, and why it is done this way.
 //
-// A block's colours are format ranges on its text layout, so the edit
-// control's own drawing paints them, with its caret, selection, scrolling,
-// wrapping and line spacing. Setting the formats discards the block's lines,
-// and the document records the call as a change of the whole block. Two
-// consequences shape this class:
+// A block's colours (and the marks over them) are kept beside the block, in
+// its user data, and drawn over its text when it is painted (TMemo). They are
+// never the layout's formats: each format range splits the text into more
+// items for Qt to shape, which made laying a coloured block out some two and
+// a half times as costly as laying out plain text, on every key, every block
+// scrolled into view and every jump. Colouring a block or marking it again
+// therefore never lays it out.
 //
-// - A block is coloured just before it is laid out (blockBoundingRect() on a
-//   block without lines, which is how the control asks for a layout), so it
-//   is laid out once. An edit inside one block is coloured here before its
-//   single layout, and only that block is repainted.
-// - The recorded change must not linger: the document would merge it into the
-//   next edit, and that edit would then lay out and repaint everything in
-//   between. So the change is flushed at once (markContentsDirty) and the
-//   flush is swallowed here. Before colouring, a probe flush tells whether
-//   some other change was still waiting (an open edit block); such a change
-//   is handled as the document meant it to be.
-//
-// The colours of a block are valid for the block revision and length stored
-// in its user state (see ColourKey); a block is coloured once per text.
+// A block is coloured when it is laid out, edited or painted, whichever
+// comes first. The colours of a block are valid for the block revision and
+// length stored in its user state (see ColourKey); a block is coloured once
+// per text.
 
 namespace {
 
 constexpr qint64 CountSliceMs = 4;
 
-// Which part of a long block carries colours, and around which shown part.
+// A block's colours, and for a long block which part carries them, around
+// which shown part.
 class TColourWindow : public QTextBlockUserData
 {
 public:
+    TBlockColours colours;
+    int key = -1; // the block's ColourKey when coloured
     THighlightLayout::Span shown;
     THighlightLayout::Span coloured;
     int screen = 0; // characters on screen when last seen
 };
+
+TColourWindow &WindowOf(const QTextBlock &block)
+{
+    auto *window = dynamic_cast<TColourWindow *>(block.userData());
+    if (!window) {
+        window = new TColourWindow;
+        QTextBlock(block).setUserData(window); // the block owns it
+    }
+    return *window;
+}
 
 constexpr int MinScreenCharacters = 4096;
 constexpr int TypingMargin = 1024;
@@ -696,30 +702,31 @@ bool THighlightLayout::IsColoured(const QTextBlock &block) const
     return block.userState() == ColourKey(block);
 }
 
-void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direction direction)
+const TBlockColours *THighlightLayout::Colours(const QTextBlock &block) const
+{
+    const auto *window = dynamic_cast<const TColourWindow *>(block.userData());
+    return window && window->key == ColourKey(block) ? &window->colours : nullptr;
+}
+
+void THighlightLayout::ColourBlock(const QTextBlock &block, Span around, Direction direction)
 {
     const int size = block.length() - 1;
-    QList<QTextLayout::FormatRange> ranges;
+    TColourWindow &window = WindowOf(block);
     Span part{0, size};
     if (size <= LongBlock) {
-        ranges = MarkupFormats(block.text());
+        window.colours.colours = MarkupFormats(block.text());
     } else {
-        auto *window = dynamic_cast<TColourWindow *>(block.userData());
-        if (!window) {
-            window = new TColourWindow;
-            QTextBlock(block).setUserData(window); // the block owns it
-        }
         if (around.from < 0)
             around = DefaultSpan(block, direction);
-        // Every colour run in the window costs the layout on each keystroke,
-        // and moving the window costs a layout of the whole block: a little
-        // each way while typing, three screens ahead when scrolling, a whole
-        // screen each way around a caret whose place on screen is unknown.
-        // The screen's size is learnt from what was shown, not from edits.
+        // The colours of a long block are made for a part of it around what
+        // is shown: a little each way while typing, three screens ahead when
+        // scrolling, a whole screen each way around a caret whose place on
+        // screen is unknown. The screen's size is learnt from what was shown,
+        // not from edits.
         const bool pointOnly = around.to <= around.from;
         if (!pointOnly && direction != Direction::Typing)
-            window->screen = around.to - around.from;
-        const int screen = std::max(window->screen, MinScreenCharacters);
+            window.screen = around.to - around.from;
+        const int screen = std::max(window.screen, MinScreenCharacters);
         int behind = pointOnly ? screen : screen / 2;
         int ahead = behind;
         if (direction == Direction::Typing)
@@ -728,30 +735,24 @@ void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direct
             ahead = 3 * screen;
         else if (direction == Direction::Up)
             behind = 3 * screen;
-        window->shown = around;
+        window.shown = around;
         // Marked again where it was coloured (a re-mark, the caret or the
-        // screen still inside the coloured part): the same part, so that
-        // colours and marks that come out as they were keep the lines.
-        const Span kept{std::min(window->coloured.from, size), std::min(window->coloured.to, size)};
+        // screen still inside the coloured part): the same part.
+        const Span kept{std::min(window.coloured.from, size), std::min(window.coloured.to, size)};
         if (direction == Direction::Around && kept.from >= 0 && kept.from <= around.from && around.to <= kept.to)
-            window->coloured = kept;
+            window.coloured = kept;
         else
-            window->coloured = {std::max(0, around.from - behind), std::min(size, around.to + ahead)};
-        ranges = ColouredPart(block, window->coloured);
-        part = window->coloured;
+            window.coloured = {std::max(0, around.from - behind), std::min(size, around.to + ahead)};
+        window.colours.colours = ColouredPart(block, window.coloured);
+        part = window.coloured;
     }
+    window.colours.marks.clear();
     if (m_marks)
-        m_marks(block, part, ranges);
-    // Setting formats discards the block's lines: a block whose colours and
-    // marks came out as they were (marked again after a check that changed
-    // nothing on it) keeps them and is neither laid out nor shaped again.
-    if (block.layout()->lineCount() == 0 || block.layout()->formats() != ranges)
-        block.layout()->setFormats(ranges);
+        m_marks(block, part, window.colours.marks);
     // A block about to be shown keeps the glyphs its layout shapes, so that
-    // drawing it does not shape it all over again (more colour runs mean more
-    // pieces to shape, and on a long block every redraw splits the text into
-    // them anew). Blocks the control lays out only to measure its way across
-    // the page, and huge blocks, do not keep them: that would hold memory.
+    // drawing it does not shape it all over again. Blocks the control lays
+    // out only to measure its way across the page, and huge blocks, do not
+    // keep them: that would hold memory.
     // The one exception is a huge block with the caret in it, up to a limit:
     // every blink of the caret draws it and places the caret on it, which
     // without its glyphs shapes the whole line again twice a second.
@@ -769,6 +770,7 @@ void THighlightLayout::ApplyFormats(const QTextBlock &block, Span around, Direct
     // is reported first, and that drops them).
     const int revision = block.revision();
     const int key = ColourKey(block);
+    window.key = key;
     if (revision != document()->revision() || m_settledRevision == revision)
         QTextBlock(block).setUserState(key);
     else if (m_promotions.size() < MaxPromotions)
@@ -814,44 +816,12 @@ void THighlightLayout::SettleEdit()
     m_settledRevision = document()->revision();
 }
 
-void THighlightLayout::SwallowPendingChange(int position)
-{
-    m_flush = Flush::Swallowing;
-    document()->markContentsDirty(position, 0);
-    m_flush = Flush::None;
-}
-
-void THighlightLayout::ColourOutsideChange(const QTextBlock &block, Span around, Direction direction)
-{
-    const int position = block.position();
-    m_probed = Change{};
-    m_flush = Flush::Probing;
-    document()->markContentsDirty(position, 0);
-    m_flush = Flush::None;
-    const Change probed = m_probed;
-    if (probed.from < 0)
-        return; // inside the document's change notification: nothing may be flushed now
-    if (probed != Change{position, 0, 0}) {
-        documentChanged(probed.from, probed.removed, probed.added);
-        if (!block.isValid() || IsColoured(block))
-            return;
-    }
-    ApplyFormats(block, around, direction);
-    SwallowPendingChange(position);
-}
-
 void THighlightLayout::ColourForLayout(const QTextBlock &block, Span around, Direction direction)
 {
-    if (m_flush != Flush::None || m_inContentsChange)
-        return;
-    if (m_changeDepth > 0) {
-        // The document resets its recorded change when this notification
-        // returns; what the formats add to it is swallowed there.
-        ApplyFormats(block, around, direction);
-        m_appliedInChange = true;
-        return;
-    }
-    ColourOutsideChange(block, around, direction);
+    // Inside the document's change notification the layout has not heard of
+    // the change yet.
+    if (!m_inContentsChange)
+        ColourBlock(block, around, direction);
 }
 
 // Where to colour a long block when the shown part is not known: around the
@@ -934,21 +904,9 @@ QRectF THighlightLayout::blockBoundingRect(const QTextBlock &block) const
 
 void THighlightLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
-    if (m_flush == Flush::Probing) {
-        m_probed = Change{from, charsRemoved, charsAdded};
-        return;
-    }
-    if (m_flush == Flush::Swallowing)
-        return;
     m_inContentsChange = false;
     m_promotions.clear(); // anything coloured before this change may be stale
-    ++m_changeDepth;
     HandleChange(from, charsRemoved, charsAdded);
-    --m_changeDepth;
-    if (m_changeDepth == 0 && m_appliedInChange) {
-        m_appliedInChange = false;
-        SwallowPendingChange(from);
-    }
 }
 
 // Where to colour a long block after an edit at edit (from the block's
@@ -997,9 +955,8 @@ void THighlightLayout::HandleChange(int from, int charsRemoved, int charsAdded)
         Span around;
         if (start.length() > LongBlock)
             around = SpanAfterEdit(start, from - start.position(), charsRemoved, charsAdded, large);
-        ApplyFormats(start, around, Direction::Typing);
-        m_appliedInChange = true;
-        layout->clearLayout(); // an empty format list leaves the stale lines
+        ColourBlock(start, around, Direction::Typing);
+        layout->clearLayout(); // the lines of the old text
         if (large && start.length() > MeasuredBlockLimit) {
             m_settling = start;
             m_settleTimer.start();

@@ -94,6 +94,13 @@ struct TextSpan
 
 class TPageText;
 
+// What a block is drawn with over its plain text.
+struct TBlockColours
+{
+    QList<QTextLayout::FormatRange> colours; // the markup's, in text order, never overlapping
+    QList<QTextLayout::FormatRange> marks;   // over the colours, later ones winning
+};
+
 class THighlightLayout : public QPlainTextDocumentLayout
 {
     Q_OBJECT
@@ -103,11 +110,9 @@ public:
 
     using Span = TextSpan;
 
-    // Blocks longer than this are coloured around the part on screen only.
-    // Each colour run splits the block's text into more items for the layout
-    // to shape, and the layout inserts those splits one by one into a list
-    // of all the block's items: colouring a line of 200 000 characters in
-    // full made a keystroke on it ten times slower than without colours.
+    // Blocks longer than this are coloured around the part on screen only:
+    // colouring a line of millions of characters in full on every key would
+    // cost more than the key.
     static constexpr int LongBlock = 16384;
     // The largest block whose glyphs are kept while the caret is in it (some
     // 40 bytes a character): drawing it again costs no layout.
@@ -115,8 +120,10 @@ public:
 
     // True when block carries the colours of its current text.
     bool IsColoured(const QTextBlock &block) const;
-    // Colours block unless it is coloured already; the block is laid out
-    // again when it is next needed.
+    // The colours and marks block is drawn with: those made for its current
+    // text, else null.
+    const TBlockColours *Colours(const QTextBlock &block) const;
+    // Colours block unless it is coloured already.
     void EnsureColoured(const QTextBlock &block);
     // For a long block: colours it again, around shown, unless its coloured
     // part already covers shown.
@@ -126,10 +133,10 @@ public:
     void SetCaretSource(std::function<int()> caret) { m_caret = std::move(caret); }
     // Marks drawn over the colours (see TMemoMark): called whenever a block is
     // coloured, with the part of it that gets colours, to add its ranges.
-    // Ranges added later win where they overlap the colours.
+    // Ranges added later win where they overlap.
     using MarkSource = std::function<void(const QTextBlock &, Span part, QList<QTextLayout::FormatRange> &)>;
     void SetMarkSource(MarkSource marks) { m_marks = std::move(marks); }
-    // Colours block again, marks included, when it is next shown or laid out.
+    // Colours block again, marks included, when it is next shown.
     void Uncolour(const QTextBlock &block);
     // The block numbers on screen and a screen around them.
     void SetNearView(Span blocks) { m_nearView = blocks; }
@@ -169,25 +176,14 @@ protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
 private:
-    enum class Flush { None, Probing, Swallowing };
-    struct Change
-    {
-        int from = -1;
-        int removed = 0;
-        int added = 0;
-        bool operator==(const Change &) const = default;
-    };
-
     static int ColourKey(const QTextBlock &block);
     // Which way the view last moved over a long block.
     enum class Direction { Around, Typing, Down, Up };
-    void ApplyFormats(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
+    void ColourBlock(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
     void EndSettling();
     QList<QTextLayout::FormatRange> ColouredPart(const QTextBlock &block, Span part) const;
     void SettleEdit();
-    void ColourOutsideChange(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
     void ColourForLayout(const QTextBlock &block, Span around = {}, Direction direction = Direction::Around);
-    void SwallowPendingChange(int position);
     void HandleChange(int from, int charsRemoved, int charsAdded);
     static Span SpanAfterEdit(const QTextBlock &block, int edit, int removed, int added, bool large);
     Span DefaultSpan(const QTextBlock &block, Direction &direction) const;
@@ -200,11 +196,7 @@ private:
     bool SurelyOneLine(QStringView text) const;
     void PrepareAdvances();
 
-    Flush m_flush = Flush::None;
-    Change m_probed;
-    int m_changeDepth = 0;
     bool m_inContentsChange = false;
-    bool m_appliedInChange = false;
     int m_blockCount = 1;      // what the base layout last saw
     int m_settledRevision = 0; // the document revision of the last completed edit
     // Blocks coloured while an edit was open or being reported, valid once it

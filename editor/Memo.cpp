@@ -1,5 +1,6 @@
 #include "editor/Memo.h"
 
+#include "editor/BlockPainter.h"
 #include "editor/HighlightLayout.h"
 
 #include <QAbstractEventDispatcher>
@@ -10,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
@@ -100,7 +102,7 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 }
 
 // Plain words are drawn in the text colour, so it is black whatever the
-// palette says (only the coloured classes carry formats).
+// palette says (only the coloured classes carry colours of their own).
 void TMemo::KeepTextBlack()
 {
     if (m_settingPalette || palette().color(QPalette::Text) == Qt::black)
@@ -235,8 +237,88 @@ void TMemo::paintEvent(QPaintEvent *event)
         }
         top += height;
     }
-    QPlainTextEdit::paintEvent(event);
+    PaintBlocks(area);
     m_layout->CountDisplayLines(LineWidth());
+}
+
+// The edit control's own painting, with each block drawn in its colours
+// (DrawColouredBlock) where the control draws its plain layout.
+void TMemo::PaintBlocks(QRect area)
+{
+    QPainter painter(viewport());
+    QPointF offset = contentOffset();
+    const QRect viewportRect = viewport()->rect();
+    const qreal documentWidth = m_layout->documentSize().width();
+    // Waves of underlines start where the text does.
+    painter.setBrushOrigin(offset);
+    // The right margin stays clear of whole-line selections.
+    const int right = int(offset.x() + std::max<qreal>(viewportRect.width(), documentWidth) -
+                          document()->documentMargin() + cursorWidth());
+    area.setRight(std::min(area.right(), right));
+    painter.setClipRect(area);
+
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    painter.setPen(context.palette.text().color());
+    const QFontMetricsF metrics(document()->defaultFont(), viewport());
+    const bool editable = !isReadOnly();
+    const bool caretShown = editable || (textInteractionFlags() & Qt::TextSelectableByKeyboard);
+
+    QTextBlock block = firstVisibleBlock();
+    for (; block.isValid(); block = block.next()) {
+        const QRectF rect = blockBoundingRect(block).translated(offset);
+        if (!block.isVisible()) {
+            offset.ry() += rect.height();
+            continue;
+        }
+        if (rect.bottom() >= area.top() && rect.top() <= area.bottom()) {
+            const QTextLayout *layout = block.layout();
+            const int start = block.position();
+            const int length = block.length();
+            QList<QTextLayout::FormatRange> selections;
+            for (const QAbstractTextDocumentLayout::Selection &range : context.selections) {
+                const int from = range.cursor.selectionStart() - start;
+                const int to = range.cursor.selectionEnd() - start;
+                if (from < length && to > 0 && to > from) {
+                    selections.append({from, to - from, range.format});
+                } else if (!range.cursor.hasSelection() &&
+                           range.format.hasProperty(QTextFormat::FullWidthSelection) &&
+                           block.contains(range.cursor.position())) {
+                    // A whole-line mark needs only a position on the line.
+                    const QTextLine line = layout->lineForTextPosition(range.cursor.position() - start);
+                    int lineLength = line.textLength();
+                    if (line.textStart() + lineLength == length - 1)
+                        ++lineLength; // and the line's end
+                    selections.append({line.textStart(), lineLength, range.format});
+                }
+            }
+            const bool drawCaret =
+                caretShown && context.cursorPosition >= start && context.cursorPosition < start + length;
+            // In overwrite mode the caret is the character it stands on, in
+            // reverse colours, unless it stands at the line's end.
+            const bool caretAsBlock =
+                drawCaret && overwriteMode() && context.cursorPosition != start + length - 1;
+            if (caretAsBlock) {
+                QTextLayout::FormatRange caret{context.cursorPosition - start, 1, {}};
+                caret.format.setForeground(palette().base());
+                caret.format.setBackground(palette().text());
+                selections.append(caret);
+            }
+            DrawColouredBlock(painter, *layout, offset, m_layout->Colours(block), selections, area, metrics);
+            if (drawCaret && !caretAsBlock) {
+                layout->drawCursor(&painter, offset, context.cursorPosition - start, cursorWidth());
+            } else if (editable && context.cursorPosition < -1 && !layout->preeditAreaText().isEmpty()) {
+                // The caret inside text an input method is composing.
+                const int inPreedit = -(context.cursorPosition + 2);
+                layout->drawCursor(&painter, offset, layout->preeditAreaPosition() + inPreedit, cursorWidth());
+            }
+        }
+        offset.ry() += rect.height();
+        if (offset.y() > viewportRect.height())
+            break;
+    }
+    if (backgroundVisible() && !block.isValid() && offset.y() <= area.bottom() &&
+        (centerOnScroll() || verticalScrollBar()->maximum() == verticalScrollBar()->minimum()))
+        painter.fillRect(QRect(QPoint(area.left(), int(offset.y())), area.bottomRight()), palette().window());
 }
 
 // The blocks on screen and a screen each way, by a count of lines that is

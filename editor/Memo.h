@@ -95,6 +95,7 @@ private:
     qreal LineWidth();
     void UpdateNearView();
     THighlightLayout::Span ShownSpan(const QTextBlock &block, qreal top);
+    void PaintBlocks(QRect area);
     void KeepTextBlack();
     void InsertPlain(QString text);
     QString SelectionText() const;

@@ -183,8 +183,7 @@ QList<TMemoMark> TSpellMarker::Marks(const QTextBlock &block, int from, int to) 
         typing = m_typingAt - block.position();
     const bool typingHere = typing >= 0 && typing <= text.size();
 
-    // One format for every mark: a copy shares it, and equal formats let the
-    // layout compare a block's new ranges with those it has.
+    // One format for every mark: a copy shares it.
     static const QTextCharFormat misspeltFormat = WavyUnderline(MisspeltColour);
     QList<TMemoMark> marks;
     for (const SpellWord &word : misspelt) {

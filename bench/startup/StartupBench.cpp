@@ -72,7 +72,7 @@ bool FirstLineUnderlined(TMemo *memo)
 {
     const QTextBlock block = memo->document()->firstBlock();
     memo->HighlightLayout()->EnsureColoured(block);
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+    for (const QTextLayout::FormatRange &range : memo->HighlightLayout()->Colours(block)->marks) {
         if (range.format.underlineStyle() == QTextCharFormat::WaveUnderline)
             return true;
     }

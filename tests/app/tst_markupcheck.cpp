@@ -29,12 +29,13 @@
 
 namespace {
 
-// The wavy-underlined ranges of a block's layout, as "start+length".
+// The wavy-underlined ranges a block is drawn with, as "start+length".
 QStringList Underlined(const TMemo *memo, int blockNumber)
 {
     QStringList found;
     const QTextBlock block = memo->document()->findBlockByNumber(blockNumber);
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+    const TBlockColours *colours = memo->HighlightLayout()->Colours(block);
+    for (const QTextLayout::FormatRange &range : colours ? colours->marks : QList<QTextLayout::FormatRange>{}) {
         if (range.format.underlineStyle() == QTextCharFormat::WaveUnderline)
             found << QStringLiteral("%1+%2").arg(range.start).arg(range.length);
     }

@@ -76,7 +76,7 @@ bool Underlined(TMemo *memo, int start, int length)
     const QTextBlock block = memo->document()->findBlock(start);
     memo->HighlightLayout()->EnsureColoured(block);
     const int from = start - block.position();
-    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+    for (const QTextLayout::FormatRange &range : memo->HighlightLayout()->Colours(block)->marks) {
         if (range.format.underlineStyle() == QTextCharFormat::WaveUnderline && range.start <= from &&
             range.start + range.length >= from + length)
             return true;

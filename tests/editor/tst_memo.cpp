@@ -25,6 +25,13 @@
 
 namespace {
 
+// The colours and marks a block is drawn with, marks last.
+QList<QTextLayout::FormatRange> Drawn(const TMemo &memo, const QTextBlock &block)
+{
+    const TBlockColours *colours = memo.HighlightLayout()->Colours(block);
+    return colours ? colours->colours + colours->marks : QList<QTextLayout::FormatRange>{};
+}
+
 QFont TestFont(int pointSize)
 {
     QFont font;
@@ -524,7 +531,7 @@ void TestMemo::longBlockColouredWhereShown()
     QVERIFY(ShowsColours(f.Grab()));
     const QTextBlock block = f.memo.document()->firstBlock();
     // Only a part of the block carries colours.
-    QVERIFY(block.layout()->formats().size() < MarkupFormats(block.text()).size() / 2);
+    QVERIFY(Drawn(f.memo, block).size() < MarkupFormats(block.text()).size() / 2);
 
     const int middle = block.length() / 2;
     QTextCursor cursor(block);
@@ -595,7 +602,7 @@ void TestMemo::lineOpenedInPieces()
             QCOMPARE(line.layout()->lineCount(), 0);
         }
         QCoreApplication::processEvents();
-        const QList<QTextLayout::FormatRange> formats = line.layout()->formats();
+        const QList<QTextLayout::FormatRange> formats = Drawn(f.memo, line);
         QVERIFY(!formats.isEmpty());
         QVERIFY2(formats.last().start + formats.last().length - formats.first().start <= NearScreen,
                  qPrintable(QStringLiteral("piece %1: colours from %2 to %3")
@@ -665,7 +672,7 @@ void TestMemo::keystrokeColoursOnlyItsBlock()
     QCOMPARE(layout->ColouredBlockCount() - before, 1);
     const QTextBlock joined = f.memo.document()->findBlockByNumber(5);
     QVERIFY(layout->IsColoured(joined));
-    QCOMPARE(Describe(joined.layout()->formats()), Describe(MarkupFormats(joined.text())));
+    QCOMPARE(Describe(Drawn(f.memo, joined)), Describe(MarkupFormats(joined.text())));
 
     // A repaint with nothing changed colours nothing.
     before = layout->ColouredBlockCount();
@@ -843,12 +850,12 @@ void TestMemo::remarkAtLongBlockCaretKeepsLines()
     QVERIFY(UntilTypedTextIn(f.memo));
     QCoreApplication::processEvents();
     const QTextBlock block = f.Long();
-    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+    const QList<QTextLayout::FormatRange> formats = Drawn(f.memo, block);
     f.memo.RemarkBlocks(block.blockNumber(), block.blockNumber());
     f.memo.HighlightLayout()->EnsureColoured(block);
     QVERIFY(f.memo.HighlightLayout()->IsColoured(block));
     QVERIFY(block.layout()->lineCount() > 0);
-    QCOMPARE(block.layout()->formats(), formats);
+    QCOMPARE(Drawn(f.memo, block), formats);
 }
 
 // Keys on an ordinary line of a page with a long block laid out further
@@ -870,7 +877,7 @@ void TestMemo::checkedKeysElsewhereLeaveLongBlockAlone()
     QVERIFY(f.memo.HighlightLayout()->IsColoured(block));
     const int lines = block.layout()->lineCount();
     QVERIFY(lines > 1);
-    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+    const QList<QTextLayout::FormatRange> formats = Drawn(f.memo, block);
 
     checked.clear();
     QTest::keyClicks(&f.memo, QStringLiteral("12 "));
@@ -881,7 +888,7 @@ void TestMemo::checkedKeysElsewhereLeaveLongBlockAlone()
     QVERIFY(f.memo.document()->findBlockByNumber(5).text().startsWith(QStringLiteral("12 words line 5")));
     QVERIFY(f.memo.HighlightLayout()->IsColoured(block));
     QCOMPARE(block.layout()->lineCount(), lines);
-    QCOMPARE(block.layout()->formats(), formats);
+    QCOMPARE(Drawn(f.memo, block), formats);
 }
 
 void TestMemo::loadColoursOnlyWhatIsShown()
@@ -941,7 +948,7 @@ void TestMemo::editBlockWithLayoutQueries()
             covered += layout->lineAt(i).textLength();
         QCOMPARE(covered, b.length() - 1);
         QVERIFY(f.memo.HighlightLayout()->IsColoured(b));
-        QCOMPARE(Describe(layout->formats()), Describe(MarkupFormats(b.text())));
+        QCOMPARE(Describe(Drawn(f.memo, b)), Describe(MarkupFormats(b.text())));
     }
     QVERIFY(f.memo.document()->findBlockByNumber(3).text().startsWith(QStringLiteral("^br^ line 3")));
 }
@@ -960,7 +967,7 @@ void TestMemo::undoRecolours()
     QCoreApplication::processEvents();
     const QTextBlock block = f.memo.document()->firstBlock();
     QCOMPARE(block.text(), QStringLiteral("plain words"));
-    QCOMPARE(Describe(block.layout()->formats()), QString());
+    QCOMPARE(Describe(Drawn(f.memo, block)), QString());
     QCOMPARE(CountPixels(f.Grab(), f.TextRect(0, 0, 11), MarkupColors::Keyword, 40), 0);
     f.memo.redo();
     QCoreApplication::processEvents();
@@ -1374,9 +1381,9 @@ void TestMemo::remarkedBlocksRedrawn()
     QVERIFY(marker.asked <= before + 2);
 }
 
-// Marked again with the same marks (a check that changed nothing there):
-// the block keeps the lines it was laid out in; with a change it gets new
-// ones and shows it.
+// Marked again, with the same marks (a check that changed nothing there) or
+// with others: the block keeps the lines it was laid out in, and shows the
+// new marks.
 void TestMemo::remarkWithoutChangeKeepsLines()
 {
     Fixture f(QStringLiteral("alpha ^br^ beta gamma"));
@@ -1386,19 +1393,19 @@ void TestMemo::remarkWithoutChangeKeepsLines()
     QVERIFY(f.Shown());
     QTRY_VERIFY(RedUnder(f, 11, 4) > 0);
     const QTextBlock block = f.memo.document()->firstBlock();
-    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+    const QList<QTextLayout::FormatRange> formats = Drawn(f.memo, block);
     const int asked = marker.asked;
     f.memo.RemarkBlocks(0, 0);
     f.memo.HighlightLayout()->EnsureColoured(block);
     QVERIFY(marker.asked > asked);
     QVERIFY(f.memo.HighlightLayout()->IsColoured(block));
     QVERIFY(block.layout()->lineCount() > 0);
-    QCOMPARE(block.layout()->formats(), formats);
+    QCOMPARE(Drawn(f.memo, block), formats);
 
     marker.ranges = {{0, 5}};
     f.memo.RemarkBlocks(0, 0);
     f.memo.HighlightLayout()->EnsureColoured(block);
-    QCOMPARE(block.layout()->lineCount(), 0);
+    QVERIFY(block.layout()->lineCount() > 0);
     QTRY_VERIFY(RedUnder(f, 0, 5) > 0);
     QCOMPARE(RedUnder(f, 11, 4), 0);
 }

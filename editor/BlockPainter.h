@@ -1,0 +1,20 @@
+// Drawing a laid-out block with its colours and marks over its plain text.
+#pragma once
+
+#include <QList>
+#include <QTextLayout>
+
+class QFontMetricsF;
+class QPainter;
+struct TBlockColours;
+
+// Draws layout at position as QTextLayout::draw would with colours as the
+// layout's formats, but without the layout ever holding them: the text is
+// shaped plain, and only drawing tells the colours apart. selections are
+// the edit control's (the selected text, the overwrite caret), drawn over the
+// colours as Qt draws them; the painter's pen is the text's own colour.
+// metrics are the text font's, for the underlines. Only lines that meet clip
+// are drawn.
+void DrawColouredBlock(QPainter &painter, const QTextLayout &layout, const QPointF &position,
+                       const TBlockColours *colours, const QList<QTextLayout::FormatRange> &selections,
+                       const QRectF &clip, const QFontMetricsF &metrics);
