@@ -152,12 +152,13 @@ void DrawUnderline(QPainter &painter, const QFontMetricsF &metrics, qreal x1, qr
     if (style == QTextCharFormat::WaveUnderline || style == QTextCharFormat::SpellCheckUnderline) {
         const qreal room = metrics.descent() - 1;
         const QPixmap wave = Wave(colour, std::min(std::max(offset, thickness), room / 2), thickness);
-        const qreal top = baseline + 1;
         painter.save();
         // The wave runs on from one word to the next as if drawn across the
-        // whole line.
-        painter.setBrushOrigin(painter.brushOrigin().x(), top);
-        painter.fillRect(QRectF(x1, top, std::ceil(x2 - x1), std::min<qreal>(wave.height(), std::floor(room))),
+        // whole line, and is placed in whole pixels from just under the
+        // baseline, as Qt places a format's.
+        painter.translate(0, baseline + 1);
+        painter.setBrushOrigin(painter.brushOrigin().x(), 0);
+        painter.fillRect(QRect(int(x1), 0, int(std::ceil(x2 - x1)), std::min(wave.height(), int(std::floor(room)))),
                          QBrush(wave));
         painter.restore();
         return;
@@ -174,13 +175,31 @@ void DrawUnderline(QPainter &painter, const QFontMetricsF &metrics, qreal x1, qr
     painter.restore();
 }
 
+// True when run holds count glyphs on one baseline, each one advance further
+// than the one before: one glyph a character, in the characters' order.
+bool OneGlyphACell(const QGlyphRun &run, int count)
+{
+    const QList<QPointF> places = run.positions();
+    if (run.glyphIndexes().size() != count || places.size() != count)
+        return false;
+    if (count < 2)
+        return true;
+    const qreal cell = places[1].x() - places[0].x();
+    if (cell <= 0)
+        return false;
+    for (int i = 1; i < count; ++i) {
+        if (places[i].y() != places[0].y() || std::abs(places[i].x() - places[i - 1].x() - cell) > 1e-3)
+            return false;
+    }
+    return true;
+}
+
 void DrawLine(QPainter &painter, const QTextLine &line, const QPointF &position, const TBlockColours &colours,
               const QList<QTextLayout::FormatRange> &selections, const QFontMetricsF &metrics)
 {
     const int from = line.textStart();
     const int to = from + line.textLength();
     std::vector<Piece> pieces = LinePieces(from, to, colours);
-    QTextCharFormat selected;
     for (const QTextLayout::FormatRange &selection : selections) {
         if (!selection.format.hasProperty(QTextFormat::ForegroundBrush))
             continue;
@@ -192,6 +211,14 @@ void DrawLine(QPainter &painter, const QTextLine &line, const QPointF &position,
         for (Piece &piece : pieces)
             piece.selected |= piece.from >= start && piece.to <= end;
     }
+    // The usual line of a page is one run of glyphs, one a character, each a
+    // cell further on: its pieces are then slices of that run, asked for
+    // once, rather than a run of their own each.
+    const QList<QGlyphRun> whole = line.glyphRuns();
+    const bool sliced = whole.size() == 1 && OneGlyphACell(whole.front(), line.textLength());
+    QGlyphRun slice = sliced ? whole.front() : QGlyphRun();
+    const QList<quint32> glyphs = slice.glyphIndexes();
+    const QList<QPointF> places = slice.positions();
     const QPen pen = painter.pen();
     for (size_t i = 0; i < pieces.size();) {
         size_t next = i + 1;
@@ -199,9 +226,15 @@ void DrawLine(QPainter &painter, const QTextLine &line, const QPointF &position,
             ++next;
         if (!pieces[i].selected) {
             painter.setPen(pieces[i].text.isValid() ? QPen(pieces[i].text) : pen);
-            const QList<QGlyphRun> runs = line.glyphRuns(pieces[i].from, pieces[next - 1].to - pieces[i].from);
-            for (const QGlyphRun &run : runs)
-                painter.drawGlyphRun(position, run);
+            const int start = pieces[i].from;
+            const int length = pieces[next - 1].to - start;
+            if (sliced) {
+                slice.setRawData(glyphs.constData() + (start - from), places.constData() + (start - from), length);
+                painter.drawGlyphRun(position, slice);
+            } else {
+                for (const QGlyphRun &run : line.glyphRuns(start, length))
+                    painter.drawGlyphRun(position, run);
+            }
         }
         i = next;
     }

@@ -1,6 +1,7 @@
 // The highlighting memo: colours on screen for every word class, after
 // scrolling and with a selection; that only edited or newly shown blocks are
 // coloured; the caret report; exact display-line counts.
+#include "editor/BlockPainter.h"
 #include "editor/HighlightLayout.h"
 #include "editor/HighlightRules.h"
 #include "editor/MarkupChecker.h"
@@ -16,6 +17,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -134,6 +136,8 @@ private slots:
     void underlineAtAnyFontSize();
     void coloursAfterHorizontalScroll();
     void coloursWithSelection();
+    void drawnAsTheLayoutDrawsFormats_data();
+    void drawnAsTheLayoutDrawsFormats();
     void longLineColouredToItsEnd();
     void longBlockColouredWhereShown();
     void longBlockAfterHorizontalScroll();
@@ -429,6 +433,86 @@ void TestMemo::coloursAfterHorizontalScroll()
     QVERIFY(CountPixels(image, keyword, MarkupColors::KeywordUnderline, 40) > 0);
     QVERIFY(CountPixels(image, number, MarkupColors::Number, 8) > 0);
     QCOMPARE(CountPixels(image, number, MarkupColors::Keyword, 40), 0);
+}
+
+void TestMemo::drawnAsTheLayoutDrawsFormats_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("markFrom");
+    QTest::addColumn<int>("markLength");
+    QTest::addColumn<int>("selectedFrom");
+    QTest::addColumn<int>("selectedLength");
+    QTest::addColumn<bool>("cached");
+    const QString wrapped = QStringLiteral("^br^ some words ^url^http://a.b/c^link text^ 12 34 and more ^i^ words "
+                                           "that wrap 2026 ^jpg7^Name^ end");
+    QTest::newRow("colours") << QStringLiteral("^br^ text ^url^http://a.b^link^ 12 end") << 0 << 0 << 0 << 0
+                             << true;
+    QTest::newRow("wrapped") << wrapped << 0 << 0 << 0 << 0 << true;
+    QTest::newRow("mark over a keyword and a word") << wrapped << 18 << 10 << 0 << 0 << true;
+    QTest::newRow("selection over colours and a wrap") << wrapped << 0 << 0 << 10 << 40 << true;
+    QTest::newRow("selection and a mark") << wrapped << 30 << 8 << 25 << 10 << true;
+    QTest::newRow("tabs and Cyrillic") << QStringLiteral("Привет\t^br^\tмир 2026 ^url^") << 0 << 0 << 0 << 0 << true;
+    QTest::newRow("glyphs not kept") << wrapped << 18 << 10 << 10 << 40 << false;
+}
+
+// The colours drawn over the plain layout look as Qt draws the same ranges
+// as the layout's own formats: the glyphs in place and in their colours, the
+// underlines where Qt puts them, the selection over them.
+void TestMemo::drawnAsTheLayoutDrawsFormats()
+{
+    QFETCH(QString, text);
+    QFETCH(int, markFrom);
+    QFETCH(int, markLength);
+    QFETCH(int, selectedFrom);
+    QFETCH(int, selectedLength);
+    QFETCH(bool, cached);
+    const QFont font = TestFont(12);
+    TBlockColours colours;
+    colours.colours = MarkupFormats(text);
+    if (markLength > 0)
+        colours.marks = {{markFrom, markLength, WavyUnderline(Qt::red)}};
+    QList<QTextLayout::FormatRange> selections;
+    if (selectedLength > 0) {
+        QTextLayout::FormatRange selected{selectedFrom, selectedLength, {}};
+        selected.format.setBackground(QColor(0x30, 0x60, 0xC0));
+        selected.format.setForeground(Qt::white);
+        selections.append(selected);
+    }
+    const QPointF position(3, 4);
+    auto draw = [&](bool withFormats) {
+        QTextLayout layout(text, font);
+        if (withFormats)
+            layout.setFormats(colours.colours + colours.marks);
+        layout.setCacheEnabled(cached);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(230);
+            line.setPosition({2, y});
+            y += line.height();
+        }
+        layout.endLayout();
+        QImage image(260, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        painter.setBrushOrigin(position);
+        if (withFormats)
+            layout.draw(&painter, position, selections);
+        else
+            DrawColouredBlock(painter, layout, position, &colours, selections, {}, QFontMetricsF(font, &image));
+        return image;
+    };
+    const QImage expected = draw(true);
+    const QImage drawn = draw(false);
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x)
+            differing += !Near(expected.pixel(x, y), drawn.pixel(x, y), 24);
+    }
+    // A wave may end a pixel or two apart.
+    QVERIFY2(differing <= 6, qPrintable(QString::number(differing)));
+    QVERIFY(CountPixels(drawn, drawn.rect(), MarkupColors::Delimiter, 8) > 0);
 }
 
 void TestMemo::coloursWithSelection()
