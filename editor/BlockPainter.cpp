@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -175,24 +176,54 @@ void DrawUnderline(QPainter &painter, const QFontMetricsF &metrics, qreal x1, qr
     painter.restore();
 }
 
-// True when run holds count glyphs on one baseline, each one advance further
-// than the one before: one glyph a character, in the characters' order.
-bool OneGlyphACell(const QGlyphRun &run, int count)
+// A line's glyphs, asked for once, as runs from left to right.
+struct LineGlyphs
 {
-    const QList<QPointF> places = run.positions();
-    if (run.glyphIndexes().size() != count || places.size() != count)
-        return false;
-    if (count < 2)
+    struct Run
+    {
+        QGlyphRun run;
+        QList<quint32> glyphs;
+        QList<QPointF> places; // by x, left to right
+    };
+    std::vector<Run> runs;
+
+    // False when some run goes right to left, or the glyphs are not placed
+    // left to right: the text's order on screen is then not its order in
+    // the line, and only Qt can tell which glyphs a piece of text has.
+    bool Take(const QList<QGlyphRun> &all)
+    {
+        runs.reserve(all.size());
+        qreal right = -std::numeric_limits<qreal>::max();
+        for (const QGlyphRun &run : all) {
+            Run taken{run, run.glyphIndexes(), run.positions()};
+            if (run.flags().testFlag(QGlyphRun::RightToLeft) || taken.glyphs.size() != taken.places.size())
+                return false;
+            for (const QPointF &place : taken.places) {
+                if (place.x() < right)
+                    return false;
+                right = place.x();
+            }
+            runs.push_back(std::move(taken));
+        }
         return true;
-    const qreal cell = places[1].x() - places[0].x();
-    if (cell <= 0)
-        return false;
-    for (int i = 1; i < count; ++i) {
-        if (places[i].y() != places[0].y() || std::abs(places[i].x() - places[i - 1].x() - cell) > 1e-3)
-            return false;
     }
-    return true;
-}
+
+    // Draws the glyphs that start in [x1, x2), in the pen's colour.
+    void Draw(QPainter &painter, const QPointF &position, qreal x1, qreal x2)
+    {
+        constexpr qreal Slack = 1.0 / 128; // half a unit of the layout's fixed point
+        for (Run &taken : runs) {
+            auto byX = [](const QPointF &place, qreal x) { return place.x() < x; };
+            const auto first = std::lower_bound(taken.places.cbegin(), taken.places.cend(), x1 - Slack, byX);
+            const auto last = std::lower_bound(first, taken.places.cend(), x2 - Slack, byX);
+            if (first == last)
+                continue;
+            const qsizetype at = first - taken.places.cbegin();
+            taken.run.setRawData(taken.glyphs.constData() + at, &*first, int(last - first));
+            painter.drawGlyphRun(position, taken.run);
+        }
+    }
+};
 
 void DrawLine(QPainter &painter, const QTextLine &line, const QPointF &position, const TBlockColours &colours,
               const QList<QTextLayout::FormatRange> &selections, const QFontMetricsF &metrics)
@@ -211,14 +242,11 @@ void DrawLine(QPainter &painter, const QTextLine &line, const QPointF &position,
         for (Piece &piece : pieces)
             piece.selected |= piece.from >= start && piece.to <= end;
     }
-    // The usual line of a page is one run of glyphs, one a character, each a
-    // cell further on: its pieces are then slices of that run, asked for
-    // once, rather than a run of their own each.
-    const QList<QGlyphRun> whole = line.glyphRuns();
-    const bool sliced = whole.size() == 1 && OneGlyphACell(whole.front(), line.textLength());
-    QGlyphRun slice = sliced ? whole.front() : QGlyphRun();
-    const QList<quint32> glyphs = slice.glyphIndexes();
-    const QList<QPointF> places = slice.positions();
+    // The glyphs of the whole line are asked for once, and each piece draws
+    // those that start within its place on the line: Qt makes new lists of
+    // glyphs and places at every call, which cost more than the drawing.
+    LineGlyphs glyphs;
+    const bool sliced = glyphs.Take(line.glyphRuns());
     const QPen pen = painter.pen();
     for (size_t i = 0; i < pieces.size();) {
         size_t next = i + 1;
@@ -227,12 +255,13 @@ void DrawLine(QPainter &painter, const QTextLine &line, const QPointF &position,
         if (!pieces[i].selected) {
             painter.setPen(pieces[i].text.isValid() ? QPen(pieces[i].text) : pen);
             const int start = pieces[i].from;
-            const int length = pieces[next - 1].to - start;
+            const int end = pieces[next - 1].to;
             if (sliced) {
-                slice.setRawData(glyphs.constData() + (start - from), places.constData() + (start - from), length);
-                painter.drawGlyphRun(position, slice);
+                constexpr qreal Far = std::numeric_limits<qreal>::max();
+                glyphs.Draw(painter, position, start == from ? -Far : line.cursorToX(start),
+                            end == to ? Far : line.cursorToX(end));
             } else {
-                for (const QGlyphRun &run : line.glyphRuns(start, length))
+                for (const QGlyphRun &run : line.glyphRuns(start, end - start))
                     painter.drawGlyphRun(position, run);
             }
         }
@@ -245,13 +274,22 @@ void DrawLine(QPainter &painter, const QTextLine &line, const QPointF &position,
         while (next < pieces.size() && pieces[next].SameUnderline(pieces[i]))
             ++next;
         if (pieces[i].underline != QTextCharFormat::NoUnderline) {
-            const qreal x1 = position.x() + line.cursorToX(pieces[i].from);
-            const qreal x2 = position.x() + line.cursorToX(pieces[next - 1].to);
             const QColor colour = pieces[i].underlineColour.isValid()
                                       ? pieces[i].underlineColour
                                       : (pieces[i].text.isValid() ? pieces[i].text : pen.color());
-            DrawUnderline(painter, metrics, std::min(x1, x2), std::max(x1, x2), baseline, pieces[i].underline,
-                          colour);
+            const int start = pieces[i].from;
+            const int end = pieces[next - 1].to;
+            if (sliced) {
+                DrawUnderline(painter, metrics, position.x() + line.cursorToX(start),
+                              position.x() + line.cursorToX(end), baseline, pieces[i].underline, colour);
+            } else {
+                // Text of both directions: the piece may lie in several places.
+                for (const QGlyphRun &run : line.glyphRuns(start, end - start)) {
+                    const QRectF extent = run.boundingRect();
+                    DrawUnderline(painter, metrics, position.x() + extent.left(), position.x() + extent.right(),
+                                  baseline, pieces[i].underline, colour);
+                }
+            }
         }
         i = next;
     }

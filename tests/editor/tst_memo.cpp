@@ -453,6 +453,8 @@ void TestMemo::drawnAsTheLayoutDrawsFormats_data()
     QTest::newRow("selection and a mark") << wrapped << 30 << 8 << 25 << 10 << true;
     QTest::newRow("tabs and Cyrillic") << QStringLiteral("Привет\t^br^\tмир 2026 ^url^") << 0 << 0 << 0 << 0 << true;
     QTest::newRow("glyphs not kept") << wrapped << 18 << 10 << 10 << 40 << false;
+    QTest::newRow("right to left, a combining mark, a fallback glyph")
+        << QStringLiteral("\u05E9\u05DC\u05D5\u05DD ^br^ e\u0301 12 \U0001F600 ^url^ end") << 4 << 4 << 0 << 0 << true;
 }
 
 // The colours drawn over the plain layout look as Qt draws the same ranges
