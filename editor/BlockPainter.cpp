@@ -153,15 +153,16 @@ void DrawUnderline(QPainter &painter, const QFontMetricsF &metrics, qreal x1, qr
     if (style == QTextCharFormat::WaveUnderline || style == QTextCharFormat::SpellCheckUnderline) {
         const qreal room = metrics.descent() - 1;
         const QPixmap wave = Wave(colour, std::min(std::max(offset, thickness), room / 2), thickness);
-        painter.save();
         // The wave runs on from one word to the next as if drawn across the
         // whole line, and is placed in whole pixels from just under the
         // baseline, as Qt places a format's.
+        const QPointF origin = painter.brushOrigin();
         painter.translate(0, baseline + 1);
-        painter.setBrushOrigin(painter.brushOrigin().x(), 0);
+        painter.setBrushOrigin(origin.x(), 0);
         painter.fillRect(QRect(int(x1), 0, int(std::ceil(x2 - x1)), std::min(wave.height(), int(std::floor(room)))),
                          QBrush(wave));
-        painter.restore();
+        painter.translate(0, -(baseline + 1));
+        painter.setBrushOrigin(origin);
         return;
     }
     qreal y = std::ceil(offset) + 0.5;
@@ -170,10 +171,10 @@ void DrawUnderline(QPainter &painter, const QFontMetricsF &metrics, qreal x1, qr
     // The other styles are the pen's styles of the same numbers.
     QPen pen(colour, thickness, Qt::PenStyle(style));
     pen.setCapStyle(Qt::FlatCap);
-    painter.save();
+    const QPen textPen = painter.pen();
     painter.setPen(pen);
     painter.drawLine(QLineF(std::floor(x1), baseline + y, std::floor(x2), baseline + y));
-    painter.restore();
+    painter.setPen(textPen);
 }
 
 // A line's glyphs, asked for once, as runs from left to right.
@@ -186,6 +187,8 @@ struct LineGlyphs
         QList<QPointF> places; // by x, left to right
     };
     std::vector<Run> runs;
+    std::vector<qsizetype> firsts; // the number of each run's first glyph on the line
+    qsizetype count = 0;           // glyphs on the line
 
     // False when some run goes right to left, or the glyphs are not placed
     // left to right: the text's order on screen is then not its order in
@@ -203,9 +206,33 @@ struct LineGlyphs
                     return false;
                 right = place.x();
             }
+            firsts.push_back(count);
+            count += taken.glyphs.size();
             runs.push_back(std::move(taken));
         }
         return true;
+    }
+
+    // The place of the line's glyph number at.
+    QPointF Place(qsizetype at) const
+    {
+        const size_t run = size_t(std::upper_bound(firsts.begin(), firsts.end(), at) - firsts.begin()) - 1;
+        return runs[run].places[at - firsts[run]];
+    }
+
+    // Draws the line's glyphs numbered [first, last), in the pen's colour.
+    void DrawNumbered(QPainter &painter, const QPointF &position, qsizetype first, qsizetype last)
+    {
+        for (size_t i = 0; i < runs.size() && first < last; ++i) {
+            const qsizetype end = firsts[i] + runs[i].glyphs.size();
+            if (first >= end)
+                continue;
+            const qsizetype at = first - firsts[i];
+            const qsizetype stop = std::min(last, end) - firsts[i];
+            runs[i].run.setRawData(runs[i].glyphs.constData() + at, runs[i].places.constData() + at, int(stop - at));
+            painter.drawGlyphRun(position, runs[i].run);
+            first = end;
+        }
     }
 
     // Draws the glyphs that start in [x1, x2), in the pen's colour.
@@ -225,8 +252,9 @@ struct LineGlyphs
     }
 };
 
-void DrawLine(QPainter &painter, const QTextLine &line, const QPointF &position, const TBlockColours &colours,
-              const QList<QTextLayout::FormatRange> &selections, const QFontMetricsF &metrics)
+void DrawLine(QPainter &painter, const QTextLine &line, QStringView text, const QPointF &position,
+              const TBlockColours &colours, const QList<QTextLayout::FormatRange> &selections,
+              const QFontMetricsF &metrics)
 {
     const int from = line.textStart();
     const int to = from + line.textLength();
@@ -245,8 +273,36 @@ void DrawLine(QPainter &painter, const QTextLine &line, const QPointF &position,
     // The glyphs of the whole line are asked for once, and each piece draws
     // those that start within its place on the line: Qt makes new lists of
     // glyphs and places at every call, which cost more than the drawing.
+    // Where the line has a glyph for every character but its tabs (no
+    // ligatures, no marks: the usual line of a page) a piece's glyphs are
+    // those of its characters, and its place needs no asking either.
     LineGlyphs glyphs;
     const bool sliced = glyphs.Take(line.glyphRuns());
+    std::vector<qsizetype> glyphOf; // by character from the line's start; tabs take the next glyph's
+    if (sliced && text.size() >= to) {
+        glyphOf.resize(size_t(to - from) + 1);
+        qsizetype glyph = 0;
+        for (int at = from; at < to; ++at) {
+            glyphOf[size_t(at - from)] = glyph;
+            glyph += text[at] != u'\t';
+        }
+        glyphOf.back() = glyph;
+        // The spaces a line ends in may have no glyphs.
+        int spaces = 0;
+        while (spaces < to - from && text[to - 1 - spaces] == u' ')
+            ++spaces;
+        if (glyph == glyphs.count || glyph - spaces == glyphs.count) {
+            for (qsizetype &number : glyphOf)
+                number = std::min(number, glyphs.count);
+        } else {
+            glyphOf.clear();
+        }
+    }
+    const bool oneEach = !glyphOf.empty();
+    auto xAt = [&](int at) {
+        const bool glyphHere = oneEach && at < to && text[at] != u'\t' && glyphOf[size_t(at - from)] < glyphs.count;
+        return glyphHere ? glyphs.Place(glyphOf[size_t(at - from)]).x() : line.cursorToX(at);
+    };
     const QPen pen = painter.pen();
     for (size_t i = 0; i < pieces.size();) {
         size_t next = i + 1;
@@ -256,10 +312,11 @@ void DrawLine(QPainter &painter, const QTextLine &line, const QPointF &position,
             painter.setPen(pieces[i].text.isValid() ? QPen(pieces[i].text) : pen);
             const int start = pieces[i].from;
             const int end = pieces[next - 1].to;
-            if (sliced) {
+            if (oneEach) {
+                glyphs.DrawNumbered(painter, position, glyphOf[size_t(start - from)], glyphOf[size_t(end - from)]);
+            } else if (sliced) {
                 constexpr qreal Far = std::numeric_limits<qreal>::max();
-                glyphs.Draw(painter, position, start == from ? -Far : line.cursorToX(start),
-                            end == to ? Far : line.cursorToX(end));
+                glyphs.Draw(painter, position, start == from ? -Far : xAt(start), end == to ? Far : xAt(end));
             } else {
                 for (const QGlyphRun &run : line.glyphRuns(start, end - start))
                     painter.drawGlyphRun(position, run);
@@ -280,8 +337,8 @@ void DrawLine(QPainter &painter, const QTextLine &line, const QPointF &position,
             const int start = pieces[i].from;
             const int end = pieces[next - 1].to;
             if (sliced) {
-                DrawUnderline(painter, metrics, position.x() + line.cursorToX(start),
-                              position.x() + line.cursorToX(end), baseline, pieces[i].underline, colour);
+                DrawUnderline(painter, metrics, position.x() + xAt(start), position.x() + xAt(end), baseline,
+                              pieces[i].underline, colour);
             } else {
                 // Text of both directions: the piece may lie in several places.
                 for (const QGlyphRun &run : line.glyphRuns(start, end - start)) {
@@ -297,7 +354,7 @@ void DrawLine(QPainter &painter, const QTextLine &line, const QPointF &position,
 
 } // namespace
 
-void DrawColouredBlock(QPainter &painter, const QTextLayout &layout, const QPointF &position,
+void DrawColouredBlock(QPainter &painter, const QTextLayout &layout, QStringView text, const QPointF &position,
                        const TBlockColours *colours, const QList<QTextLayout::FormatRange> &selections,
                        const QRectF &clip, const QFontMetricsF &metrics)
 {
@@ -323,7 +380,7 @@ void DrawColouredBlock(QPainter &painter, const QTextLayout &layout, const QPoin
             continue;
         if (clip.isValid() && rect.top() > clip.bottom())
             break;
-        DrawLine(painter, line, origin, *colours, selections, metrics);
+        DrawLine(painter, line, text, origin, *colours, selections, metrics);
     }
     if (!layout.cacheEnabled()) {
         // Drawing keeps the shapes of the lines drawn. A layout that is not

@@ -303,7 +303,10 @@ void TMemo::PaintBlocks(QRect area)
                 caret.format.setBackground(palette().text());
                 selections.append(caret);
             }
-            DrawColouredBlock(painter, *layout, offset, m_layout->Colours(block), selections, area, metrics);
+            // The text of an ordinary block is at hand; a long one's would be
+            // a copy of the whole block for a screen of it.
+            const QString text = length <= THighlightLayout::LongBlock ? block.text() : QString();
+            DrawColouredBlock(painter, *layout, text, offset, m_layout->Colours(block), selections, area, metrics);
             if (drawCaret && !caretAsBlock) {
                 layout->drawCursor(&painter, offset, context.cursorPosition - start, cursorWidth());
             } else if (editable && context.cursorPosition < -1 && !layout->preeditAreaText().isEmpty()) {

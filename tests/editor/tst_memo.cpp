@@ -481,8 +481,10 @@ void TestMemo::drawnAsTheLayoutDrawsFormats()
         selections.append(selected);
     }
     const QPointF position(3, 4);
-    auto draw = [&](bool withFormats) {
+    enum class Way { Formats, WithText, WithoutText };
+    auto draw = [&](Way way) {
         QTextLayout layout(text, font);
+        const bool withFormats = way == Way::Formats;
         if (withFormats)
             layout.setFormats(colours.colours + colours.marks);
         layout.setCacheEnabled(cached);
@@ -502,19 +504,24 @@ void TestMemo::drawnAsTheLayoutDrawsFormats()
         if (withFormats)
             layout.draw(&painter, position, selections);
         else
-            DrawColouredBlock(painter, layout, position, &colours, selections, {}, QFontMetricsF(font, &image));
+            DrawColouredBlock(painter, layout, way == Way::WithText ? QStringView(text) : QStringView(), position,
+                              &colours, selections, {}, QFontMetricsF(font, &image));
         return image;
     };
-    const QImage expected = draw(true);
-    const QImage drawn = draw(false);
-    int differing = 0;
-    for (int y = 0; y < expected.height(); ++y) {
-        for (int x = 0; x < expected.width(); ++x)
-            differing += !Near(expected.pixel(x, y), drawn.pixel(x, y), 24);
+    const QImage expected = draw(Way::Formats);
+    // With the text at hand a line's pieces are cut by their characters,
+    // without it by their places.
+    for (const Way way : {Way::WithText, Way::WithoutText}) {
+        const QImage drawn = draw(way);
+        int differing = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x)
+                differing += !Near(expected.pixel(x, y), drawn.pixel(x, y), 24);
+        }
+        // A wave may end a pixel or two apart.
+        QVERIFY2(differing <= 6, qPrintable(QString::number(differing)));
+        QVERIFY(CountPixels(drawn, drawn.rect(), MarkupColors::Delimiter, 8) > 0);
     }
-    // A wave may end a pixel or two apart.
-    QVERIFY2(differing <= 6, qPrintable(QString::number(differing)));
-    QVERIFY(CountPixels(drawn, drawn.rect(), MarkupColors::Delimiter, 8) > 0);
 }
 
 void TestMemo::coloursWithSelection()
