@@ -46,10 +46,10 @@ void Merge(Piece &piece, const QTextCharFormat &format)
 {
     if (format.hasProperty(QTextFormat::ForegroundBrush))
         piece.text = format.foreground().color();
-    if (format.hasProperty(QTextFormat::TextUnderlineStyle)) {
+    if (format.hasProperty(QTextFormat::TextUnderlineStyle))
         piece.underline = format.underlineStyle();
+    if (format.hasProperty(QTextFormat::TextUnderlineColor))
         piece.underlineColour = format.underlineColor();
-    }
 }
 
 // Merges format into pieces over [from, to), splitting the pieces it cuts.
