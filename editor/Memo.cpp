@@ -663,13 +663,25 @@ void TMemo::RemarkBlocks(int first, int last)
     if (first > last)
         return;
     // Only the mark of "coloured" goes: the block keeps its lines and is
-    // coloured again, once, when it is next painted or laid out.
+    // coloured again, once, when it is next painted.
     // Counted here: each blockNumber() would walk the document's block tree.
     int number = first;
     for (QTextBlock block = document()->findBlockByNumber(first); block.isValid() && number <= last;
          block = block.next(), ++number)
         m_layout->Uncolour(block);
-    viewport()->update();
+    // Only those on screen are drawn again, not the whole screen: the
+    // spelling's answers and the check's come a few lines at a time.
+    qreal top = contentOffset().y();
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    QTextBlock block = firstVisibleBlock();
+    for (number = block.blockNumber(); block.isValid() && top < height && number <= last;
+         block = block.next(), ++number) {
+        const qreal blockHeight = blockBoundingRect(block).height();
+        if (number >= first)
+            viewport()->update(QRectF(0, top, width, blockHeight).toAlignedRect());
+        top += blockHeight;
+    }
 }
 
 QString TMemo::MarkToolTip(const QPoint &point)

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -182,6 +183,7 @@ private slots:
     void marksDrawnUnderTheirText();
     void remarkedBlocksRedrawn();
     void remarkWithoutChangeKeepsLines();
+    void remarkRepaintsOnlyItsLines();
     void markToolTipUnderTheMouse();
 };
 
@@ -1501,6 +1503,36 @@ void TestMemo::remarkWithoutChangeKeepsLines()
     QVERIFY(block.layout()->lineCount() > 0);
     QTRY_VERIFY(RedUnder(f, 0, 5) > 0);
     QCOMPARE(RedUnder(f, 11, 4), 0);
+}
+
+// A re-mark (the spelling's answer for a few lines, a check's result) draws
+// those lines again, not the whole screen.
+void TestMemo::remarkRepaintsOnlyItsLines()
+{
+    Fixture f(QStringLiteral("first line\nsecond ^br^ line\nthird line\nfourth line\nfifth line\n"));
+    QVERIFY(f.Shown());
+    QCoreApplication::processEvents();
+    struct PaintWatch : QObject
+    {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } watch;
+    // The caret, which blinks, away from the lines looked at.
+    f.memo.moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+    f.memo.viewport()->installEventFilter(&watch);
+    f.memo.RemarkBlocks(1, 2);
+    QTRY_VERIFY(!watch.painted.isEmpty());
+    QCoreApplication::processEvents();
+    for (int number : {1, 2})
+        QVERIFY(watch.painted.contains(f.TextRect(number, 0, 5)));
+    for (int number : {0, 3})
+        QVERIFY(!watch.painted.intersects(f.TextRect(number, 0, 5)));
 }
 
 void TestMemo::markToolTipUnderTheMouse()
