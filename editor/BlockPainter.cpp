@@ -177,7 +177,8 @@ void DrawUnderline(QPainter &painter, const QFontMetricsF &metrics, qreal x1, qr
     painter.setPen(textPen);
 }
 
-// A line's glyphs, asked for once, as runs from left to right.
+// A line's glyphs, asked for once, as runs from left to right, numbered by
+// the characters they are drawn for.
 struct LineGlyphs
 {
     struct Run
@@ -189,11 +190,38 @@ struct LineGlyphs
     std::vector<Run> runs;
     std::vector<qsizetype> firsts; // the number of each run's first glyph on the line
     qsizetype count = 0;           // glyphs on the line
+    std::vector<qsizetype> glyphOf; // by character from the line's start; tabs take the next glyph's
 
-    // False when some run goes right to left, or the glyphs are not placed
-    // left to right: the text's order on screen is then not its order in
-    // the line, and only Qt can tell which glyphs a piece of text has.
-    bool Take(const QList<QGlyphRun> &all)
+    // Takes the glyphs of line, whose block's text is text, and numbers them
+    // by character. False unless every character but a tab has one glyph, in
+    // the text's order from left to right (no ligatures, no marks, nothing
+    // right to left: the usual line of a page); only Qt can then tell which
+    // glyphs a piece of the line has.
+    bool Take(const QTextLine &line, QStringView text)
+    {
+        const int from = line.textStart();
+        const int to = from + line.textLength();
+        if (text.size() < to || !TakeRuns(line.glyphRuns()))
+            return false;
+        glyphOf.resize(size_t(to - from) + 1);
+        qsizetype glyph = 0;
+        for (int at = from; at < to; ++at) {
+            glyphOf[size_t(at - from)] = glyph;
+            glyph += text[at] != u'\t';
+        }
+        glyphOf.back() = glyph;
+        // The spaces a line ends in may have no glyphs.
+        int spaces = 0;
+        while (spaces < to - from && text[to - 1 - spaces] == u' ')
+            ++spaces;
+        if (glyph != count && glyph - spaces != count)
+            return false;
+        for (qsizetype &number : glyphOf)
+            number = std::min(number, count);
+        return true;
+    }
+
+    bool TakeRuns(const QList<QGlyphRun> &all)
     {
         runs.reserve(all.size());
         qreal right = -std::numeric_limits<qreal>::max();
@@ -234,22 +262,6 @@ struct LineGlyphs
             first = end;
         }
     }
-
-    // Draws the glyphs that start in [x1, x2), in the pen's colour.
-    void Draw(QPainter &painter, const QPointF &position, qreal x1, qreal x2)
-    {
-        constexpr qreal Slack = 1.0 / 128; // half a unit of the layout's fixed point
-        for (Run &taken : runs) {
-            auto byX = [](const QPointF &place, qreal x) { return place.x() < x; };
-            const auto first = std::lower_bound(taken.places.cbegin(), taken.places.cend(), x1 - Slack, byX);
-            const auto last = std::lower_bound(first, taken.places.cend(), x2 - Slack, byX);
-            if (first == last)
-                continue;
-            const qsizetype at = first - taken.places.cbegin();
-            taken.run.setRawData(taken.glyphs.constData() + at, &*first, int(last - first));
-            painter.drawGlyphRun(position, taken.run);
-        }
-    }
 };
 
 void DrawLine(QPainter &painter, const QTextLine &line, QStringView text, const QPointF &position,
@@ -271,37 +283,16 @@ void DrawLine(QPainter &painter, const QTextLine &line, QStringView text, const 
             piece.selected |= piece.from >= start && piece.to <= end;
     }
     // The glyphs of the whole line are asked for once, and each piece draws
-    // those that start within its place on the line: Qt makes new lists of
-    // glyphs and places at every call, which cost more than the drawing.
-    // Where the line has a glyph for every character but its tabs (no
-    // ligatures, no marks: the usual line of a page) a piece's glyphs are
-    // those of its characters, and its place needs no asking either.
+    // those of its characters: Qt makes new lists of glyphs and places at
+    // every call, which cost more than the drawing. Other lines (and long
+    // blocks, whose text is not at hand) ask Qt piece by piece.
     LineGlyphs glyphs;
-    const bool sliced = glyphs.Take(line.glyphRuns());
-    std::vector<qsizetype> glyphOf; // by character from the line's start; tabs take the next glyph's
-    if (sliced && text.size() >= to) {
-        glyphOf.resize(size_t(to - from) + 1);
-        qsizetype glyph = 0;
-        for (int at = from; at < to; ++at) {
-            glyphOf[size_t(at - from)] = glyph;
-            glyph += text[at] != u'\t';
-        }
-        glyphOf.back() = glyph;
-        // The spaces a line ends in may have no glyphs.
-        int spaces = 0;
-        while (spaces < to - from && text[to - 1 - spaces] == u' ')
-            ++spaces;
-        if (glyph == glyphs.count || glyph - spaces == glyphs.count) {
-            for (qsizetype &number : glyphOf)
-                number = std::min(number, glyphs.count);
-        } else {
-            glyphOf.clear();
-        }
-    }
-    const bool oneEach = !glyphOf.empty();
+    const bool numbered = glyphs.Take(line, text);
     auto xAt = [&](int at) {
-        const bool glyphHere = oneEach && at < to && text[at] != u'\t' && glyphOf[size_t(at - from)] < glyphs.count;
-        return glyphHere ? glyphs.Place(glyphOf[size_t(at - from)]).x() : line.cursorToX(at);
+        const size_t offset = size_t(at - from);
+        return at < to && text[at] != u'\t' && glyphs.glyphOf[offset] < glyphs.count
+                   ? glyphs.Place(glyphs.glyphOf[offset]).x()
+                   : line.cursorToX(at);
     };
     const QPen pen = painter.pen();
     for (size_t i = 0; i < pieces.size();) {
@@ -312,11 +303,9 @@ void DrawLine(QPainter &painter, const QTextLine &line, QStringView text, const 
             painter.setPen(pieces[i].text.isValid() ? QPen(pieces[i].text) : pen);
             const int start = pieces[i].from;
             const int end = pieces[next - 1].to;
-            if (oneEach) {
-                glyphs.DrawNumbered(painter, position, glyphOf[size_t(start - from)], glyphOf[size_t(end - from)]);
-            } else if (sliced) {
-                constexpr qreal Far = std::numeric_limits<qreal>::max();
-                glyphs.Draw(painter, position, start == from ? -Far : xAt(start), end == to ? Far : xAt(end));
+            if (numbered) {
+                glyphs.DrawNumbered(painter, position, glyphs.glyphOf[size_t(start - from)],
+                                    glyphs.glyphOf[size_t(end - from)]);
             } else {
                 for (const QGlyphRun &run : line.glyphRuns(start, end - start))
                     painter.drawGlyphRun(position, run);
@@ -336,11 +325,11 @@ void DrawLine(QPainter &painter, const QTextLine &line, QStringView text, const 
                                       : (pieces[i].text.isValid() ? pieces[i].text : pen.color());
             const int start = pieces[i].from;
             const int end = pieces[next - 1].to;
-            if (sliced) {
+            if (numbered) {
                 DrawUnderline(painter, metrics, position.x() + xAt(start), position.x() + xAt(end), baseline,
                               pieces[i].underline, colour);
             } else {
-                // Text of both directions: the piece may lie in several places.
+                // In text of both directions the piece may lie in several places.
                 for (const QGlyphRun &run : line.glyphRuns(start, end - start)) {
                     const QRectF extent = run.boundingRect();
                     DrawUnderline(painter, metrics, position.x() + extent.left(), position.x() + extent.right(),
