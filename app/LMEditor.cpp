@@ -181,6 +181,12 @@ void TForm1::CreateControls()
         StatusPanels[i] = new StatusPanel(panels[i].first, panels[i].second, StatusBar1);
         StatusBar1->addWidget(StatusPanels[i]);
     }
+    // The caret's panels get new text on every key. A label whose size may
+    // change asks for a new layout of the status bar with each new text, and
+    // the bar then lays out and paints all of its panels again: these two
+    // keep the size the bar has just given them (its height is fixed).
+    for (QLabel *panel : {StatusPanels[1], StatusPanels[2]})
+        panel->setFixedSize(panel->sizeHint().width(), panel->height());
     setStatusBar(StatusBar1);
 }
 

@@ -69,6 +69,7 @@ private slots:
     void wordWrapToggle();
     void browserToggle();
     void statusBarAndReadOnlyToggles();
+    void caretPanelsKeepTheStatusBarsLayout();
     void readOnlyDisablesTextCommands();
     void fontDialogStartsOnTheShownFont();
     void settingsAppliedAtCreation();
@@ -242,6 +243,44 @@ void TestMainWindow::statusBarAndReadOnlyToggles()
     form.readonly1->trigger();
     QTest::keyClicks(form.Memo1, QStringLiteral("abc"));
     QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("abc"));
+}
+
+// The caret's panels get new text on every key; the status bar must not be
+// laid out (and painted whole) again for it, and the panels still sit as
+// the others do.
+void TestMainWindow::caretPanelsKeepTheStatusBarsLayout()
+{
+    TForm1 form(SiteAddresses{});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Memo1->setFocus();
+    QTest::keyClicks(form.Memo1, QStringLiteral("a"));
+    QCoreApplication::processEvents();
+
+    struct LayoutRequests : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    form.StatusBar1->installEventFilter(&requests);
+    QTest::keyClicks(form.Memo1, QStringLiteral("bcdefghijklmnop"));
+    QTest::keyClick(form.Memo1, Qt::Key_Return);
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(form.Memo1, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(form.StatusPanels[1]->text(), QStringLiteral("14"));
+    QCOMPARE(form.StatusPanels[2]->text(), QStringLiteral("0"));
+    QCOMPARE(requests.count, 0);
+
+    for (int i : {1, 2}) {
+        QCOMPARE(form.StatusPanels[i]->width(), 30);
+        QCOMPARE(form.StatusPanels[i]->geometry().top(), form.StatusPanels[0]->geometry().top());
+        QCOMPARE(form.StatusPanels[i]->height(), form.StatusPanels[0]->height());
+    }
 }
 
 // An insertion command in read-only mode opened its dialog, and OK then
