@@ -2,6 +2,7 @@
 
 #include "app/PageDocument.h"
 #include "app/RecoveryForm.h"
+#include "editor/PageText.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
 
@@ -11,8 +12,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTextBlock>
 #include <QTextDocument>
+#include <QtConcurrent>
 #include <QWidget>
 
 #include <memory>
@@ -51,6 +52,7 @@ TPageKeeper::TPageKeeper(TPageDocument &document, QWidget *window, const QString
     m_store.Start();
     m_copyTimer.setSingleShot(true);
     connect(&m_copyTimer, &QTimer::timeout, this, &TPageKeeper::CopyTimerTimeout);
+    connect(&m_joined, &QFutureWatcher<RecoveryCopy>::finished, this, &TPageKeeper::TextJoined);
     connect(document.TextDocument(), &QTextDocument::contentsChanged, this, &TPageKeeper::DocumentContentsChanged);
     connect(&document, &TPageDocument::ModifiedChanged, this, &TPageKeeper::DocumentModifiedChanged);
     connect(&document, &TPageDocument::FileNameChanged, this, &TPageKeeper::DocumentFileNameChanged);
@@ -62,8 +64,7 @@ TPageKeeper::TPageKeeper(TPageDocument &document, QWidget *window, const QString
 // of changes still gets one at least every LongestDelayMs.
 void TPageKeeper::DocumentContentsChanged()
 {
-    m_snapshotBlock = -1;
-    m_snapshot.text.clear();
+    ++m_edits; // a copy being made is of older text
     if (!m_document.IsModified())
         return;
     if (!m_unsavedSince.isValid())
@@ -80,8 +81,7 @@ void TPageKeeper::DocumentModifiedChanged(bool modified)
     }
     // Saved, loaded or emptied: nothing is left to recover.
     m_copyTimer.stop();
-    m_snapshotBlock = -1;
-    m_snapshot.text.clear();
+    ++m_edits;
     m_unsavedSince.invalidate();
     m_store.Remove();
 }
@@ -93,41 +93,39 @@ void TPageKeeper::CopyTimerTimeout()
         m_store.Remove();
         return;
     }
-    m_snapshot = {};
-    m_snapshot.documentName = m_document.IsUntitled() ? QString() : m_document.FileName();
+    RecoveryCopy copy;
+    copy.documentName = m_document.IsUntitled() ? QString() : m_document.FileName();
     const FileStamp base = m_document.DiskStamp();
     if (base.IsValid()) {
-        m_snapshot.baseSize = base.size;
-        m_snapshot.baseModified = base.modified;
+        copy.baseSize = base.size;
+        copy.baseModified = base.modified;
     }
-    m_snapshotBlock = 0;
-    SnapshotStep();
+    // The page's copy beside the document gives the text without reading
+    // every line out of the document on the window's thread (a few hundred
+    // milliseconds for a page of 20 MB); the lines are joined on a worker.
+    const qint64 edits = m_edits;
+    TPageText::Of(m_document.TextDocument())
+        ->Take(this, [this, edits, copy = std::move(copy)](const TPageSnapshot &snapshot) mutable {
+            if (edits != m_edits)
+                return; // an edit came in between: the copy waits for the next pause
+            m_joined.setFuture(QtConcurrent::run([snapshot, copy = std::move(copy)]() mutable {
+                snapshot.Text(copy.text);
+                return copy;
+            }));
+            m_joinedEdits = edits;
+        });
 }
 
-void TPageKeeper::SnapshotStep()
+void TPageKeeper::TextJoined()
 {
-    if (m_snapshotBlock < 0)
-        return; // an edit came in between: the copy waits for the next pause
-    constexpr qint64 SliceMs = 8;
-    QElapsedTimer slice;
-    slice.start();
-    const QTextDocument *text = m_document.TextDocument();
-    QTextBlock block = text->findBlockByNumber(m_snapshotBlock);
-    int number = m_snapshotBlock; // counted here: blockNumber() searches the document each time
-    for (; block.isValid() && !slice.hasExpired(SliceMs); block = block.next(), ++number) {
-        if (number > 0)
-            m_snapshot.text += u'\n';
-        m_snapshot.text += block.text(); // the raw text: no-break spaces stay
-    }
-    if (block.isValid()) {
-        m_snapshotBlock = number;
-        QTimer::singleShot(0, this, &TPageKeeper::SnapshotStep);
+    QFuture<RecoveryCopy> joined = m_joined.future();
+    if (!joined.isValid() || joined.resultCount() == 0)
         return;
-    }
-    m_snapshotBlock = -1;
-    m_snapshot.savedAt = QDateTime::currentDateTimeUtc();
-    m_store.Keep(m_snapshot);
-    m_snapshot.text.clear();
+    RecoveryCopy copy = joined.takeResult(); // the page's text goes with the copy
+    if (m_joinedEdits != m_edits)
+        return;
+    copy.savedAt = QDateTime::currentDateTimeUtc();
+    m_store.Keep(copy);
 }
 
 TPageKeeper::~TPageKeeper()

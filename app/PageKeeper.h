@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QTimer>
 
@@ -54,7 +55,7 @@ private slots:
     void DocumentModifiedChanged(bool modified);
     void DocumentFileNameChanged();
     void CopyTimerTimeout();
-    void SnapshotStep();
+    void TextJoined();
     void WatcherFileChanged();
 
 private:
@@ -65,11 +66,12 @@ private:
     TRecoveryStore m_store;
     QTimer m_copyTimer;
     QElapsedTimer m_unsavedSince; // the first change not yet in a copy
-    // The text for the next copy, taken a few thousand lines at a time
-    // between other events, so a huge page never stalls the window; an edit
-    // meanwhile starts it over.
-    RecoveryCopy m_snapshot;
-    int m_snapshotBlock = -1; // the next line to take; -1 when no snapshot runs
+    // Edits (and saves) so far: a copy whose text was taken before the last
+    // one is dropped, and waits for the next pause.
+    qint64 m_edits = 0;
+    // The next copy, its text being joined on a worker.
+    QFutureWatcher<RecoveryCopy> m_joined;
+    qint64 m_joinedEdits = -1;
     QFileSystemWatcher m_watcher;
     bool m_asking = false; // a question about the file is open
     FileStamp m_putOff;    // the change the user chose to decide about later

@@ -9,6 +9,7 @@
 #include "bench/BenchCommon.h"
 #include "bench/PageGenerator.h"
 #include "editor/Memo.h"
+#include "editor/PageText.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,12 +20,13 @@
 #include <QTextBlock>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-constexpr int PageLines = 200000;
+constexpr int PageLineCount = 200000;
 constexpr int KeysPerBurst = 60;
 
 struct Editor
@@ -39,7 +41,7 @@ struct Editor
         if (!recoveryFolder.isEmpty())
             keeper = std::make_unique<TPageKeeper>(document, &memo, recoveryFolder);
         // The caret in the middle of the page, as an author edits it.
-        QTextCursor cursor(memo.document()->findBlockByNumber(PageLines / 2));
+        QTextCursor cursor(memo.document()->findBlockByNumber(PageLineCount / 2));
         memo.setTextCursor(cursor);
         memo.ensureCursorVisible();
         QCoreApplication::processEvents();
@@ -69,8 +71,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     QTemporaryDir dir;
-    const QString page = GeneratePage(PageLines);
-    std::printf("page: %lld characters, %d lines\n", qlonglong(page.size()), PageLines);
+    const QString page = GeneratePage(PageLineCount);
+    std::printf("page: %lld characters, %d lines\n", qlonglong(page.size()), PageLineCount);
 
     Editor off(page, QString());
     Editor on(page, dir.filePath(QStringLiteral("Recovery")));
@@ -92,19 +94,31 @@ int main(int argc, char *argv[])
             QTest::qWait(5);
         toDisk.push_back(double(wait.elapsed()));
     }
-    // What a copy costs: the snapshot on the window's thread, the write on
-    // the worker.
-    const double snapshot = FastestMs(rounds, [&] { (void)on.document.Text(); });
+    // What a copy costs: a snapshot of the page's line copy on the window's
+    // thread (only the lines changed since the last one are read), the join
+    // of its lines and the write on workers. For comparison, what reading
+    // every line out of the document would cost the window's thread.
+    TPageText *lines = TPageText::Of(on.memo.document());
+    double snapshot = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        on.TypeBurst();
+        QElapsedTimer taking;
+        taking.start();
+        (void)lines->TakeNow();
+        snapshot = std::min(snapshot, taking.nsecsElapsed() / 1e6);
+    }
+    const TPageSnapshot taken = lines->TakeNow();
     RecoveryCopy copy;
-    copy.text = on.document.Text();
+    const double join = FastestMs(rounds, [&] { taken.Text(copy.text); });
+    const double whole = FastestMs(rounds, [&] { (void)on.document.Text(); });
     const double write = FastestMs(rounds, [&] { TRecoveryStore::Write(dir.filePath(QStringLiteral("bench.lmr")), copy); });
     std::printf("keystroke, recovery off: %.3f ms, on: %.3f ms (median of %d bursts of %d keys)\n",
                 Median(offKeys), Median(onKeys), rounds, KeysPerBurst);
     std::printf("ratio on/off: %.2fx (goal 1.1x)\n", Median(ratios));
     std::printf("last keystroke to copy on disk: %.0f ms (the copy waits %d ms after the last change)\n",
                 Median(toDisk), TPageKeeper::CopyDelayMs);
-    std::printf("one copy: the whole text at once would take %.1f ms of the window's thread (it is taken in slices of "
-                "at most 8 ms instead); writing it on the worker %.1f ms (processor time)\n",
-                snapshot, write);
+    std::printf("one copy: the snapshot after a burst %.2f ms of the window's thread; on workers, joining the text "
+                "%.1f ms and writing it %.1f ms (reading every line out of the document instead: %.1f ms)\n",
+                snapshot, join, write, whole);
     return 0;
 }

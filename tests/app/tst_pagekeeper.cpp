@@ -105,12 +105,12 @@ void TestPageKeeper::copyFollowsUnsavedText()
     QVERIFY(editor.document.Load(page).Done());
     const QString copyPath = editor.keeper.Store().OwnCopyPath();
 
-    editor.Type(QStringLiteral(" и ещё ✓ текст"));
+    editor.Type(QStringLiteral(" и ещё ✓\nтекст\u00a0"));
     QVERIFY(!QFile::exists(copyPath)); // not on the typing path
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(copyPath), 2 * TPageKeeper::CopyDelayMs + 1000);
     std::optional<RecoveryCopy> copy = TRecoveryStore::Read(copyPath);
     QVERIFY(copy);
-    QCOMPARE(copy->text, QStringLiteral("start и ещё ✓ текст"));
+    QCOMPARE(copy->text, QStringLiteral("start и ещё ✓\nтекст\u00a0")); // no-break spaces stay
     QCOMPARE(copy->documentName, page);
     QCOMPARE(copy->baseSize, 5);
 
