@@ -72,5 +72,7 @@ TSplashF::TSplashF(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Fra
 void TSplashF::SetProgress(int percent)
 {
     Gauge1->setValue(percent);
-    repaint();
+    // The gauge alone: the rest is as it was, and the shadowed title costs
+    // a blur each time it is painted.
+    Gauge1->repaint();
 }

@@ -153,7 +153,11 @@ int main(int argc, char *argv[])
     PrepareWebEngine();
     TApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrin SoftWare"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumeridge/icon.svg")));
+    // Drawn at build time: the SVG would be drawn again at every start.
+    QIcon icon;
+    for (const int size : {16, 32, 64, 128})
+        icon.addFile(QStringLiteral(":/lumeridge/icon-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     // Closing the main window ends the program, also while the modeless nick
     // builder is open.
     QApplication::setQuitOnLastWindowClosed(false);
