@@ -64,7 +64,6 @@ TPageKeeper::TPageKeeper(TPageDocument &document, QWidget *window, const QString
 // of changes still gets one at least every LongestDelayMs.
 void TPageKeeper::DocumentContentsChanged()
 {
-    ++m_edits; // a copy being made is of older text
     if (!m_document.IsModified())
         return;
     if (!m_unsavedSince.isValid())
@@ -81,7 +80,7 @@ void TPageKeeper::DocumentModifiedChanged(bool modified)
     }
     // Saved, loaded or emptied: nothing is left to recover.
     m_copyTimer.stop();
-    ++m_edits;
+    ++m_saves; // a copy being made would bring back what was saved
     m_unsavedSince.invalidate();
     m_store.Remove();
 }
@@ -103,16 +102,18 @@ void TPageKeeper::CopyTimerTimeout()
     // The page's copy beside the document gives the text without reading
     // every line out of the document on the window's thread (a few hundred
     // milliseconds for a page of 20 MB); the lines are joined on a worker.
-    const qint64 edits = m_edits;
+    // A copy taken just before a key is still worth writing (the next one
+    // follows that key); one taken before a save is not.
+    const qint64 saves = m_saves;
     TPageText::Of(m_document.TextDocument())
-        ->Take(this, [this, edits, copy = std::move(copy)](const TPageSnapshot &snapshot) mutable {
-            if (edits != m_edits)
-                return; // an edit came in between: the copy waits for the next pause
+        ->Take(this, [this, saves, copy = std::move(copy)](const TPageSnapshot &snapshot) mutable {
+            if (saves != m_saves)
+                return;
             m_joined.setFuture(QtConcurrent::run([snapshot, copy = std::move(copy)]() mutable {
                 snapshot.Text(copy.text);
                 return copy;
             }));
-            m_joinedEdits = edits;
+            m_joinedSaves = saves;
         });
 }
 
@@ -122,7 +123,7 @@ void TPageKeeper::TextJoined()
     if (!joined.isValid() || joined.resultCount() == 0)
         return;
     RecoveryCopy copy = joined.takeResult(); // the page's text goes with the copy
-    if (m_joinedEdits != m_edits)
+    if (m_joinedSaves != m_saves)
         return;
     copy.savedAt = QDateTime::currentDateTimeUtc();
     m_store.Keep(copy);

@@ -66,12 +66,11 @@ private:
     TRecoveryStore m_store;
     QTimer m_copyTimer;
     QElapsedTimer m_unsavedSince; // the first change not yet in a copy
-    // Edits (and saves) so far: a copy whose text was taken before the last
-    // one is dropped, and waits for the next pause.
-    qint64 m_edits = 0;
+    // Saves (and loads) so far: a copy of text taken before one is dropped.
+    qint64 m_saves = 0;
     // The next copy, its text being joined on a worker.
     QFutureWatcher<RecoveryCopy> m_joined;
-    qint64 m_joinedEdits = -1;
+    qint64 m_joinedSaves = -1;
     QFileSystemWatcher m_watcher;
     bool m_asking = false; // a question about the file is open
     FileStamp m_putOff;    // the change the user chose to decide about later
