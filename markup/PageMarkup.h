@@ -86,6 +86,8 @@ struct MarkupProblem
     MarkupProblemKind kind = MarkupProblemKind::StrayCaret;
     QString message; // Russian, one sentence without a final full stop
 };
+// A huge page has tens of thousands: the list grows by moving its memory.
+Q_DECLARE_TYPEINFO(MarkupProblem, Q_RELOCATABLE_TYPE);
 
 // The message of a StrayCaret problem.
 QString StrayCaretMessage();
