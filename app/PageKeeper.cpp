@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTextDocument>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QWidget>
 
 #include <memory>
