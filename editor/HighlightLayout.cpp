@@ -1006,8 +1006,11 @@ void THighlightLayout::CountDisplayLines(qreal lineWidth)
         m_countOption = option;
         m_countedUpTo = 0;
         if (fontChanged) {
-            m_advancesReady = false; // measured once a count needs them
-            m_wrap.SetFont(doc->defaultFont(), paintDevice(), option);
+            // Measured once a count needs them (a page all on screen never
+            // does): measuring the cells lays out every character of the
+            // table.
+            m_advancesReady = false;
+            m_wrapReady = false;
         }
         m_wrap.SetLineWidth(lineWidth);
     }
@@ -1054,12 +1057,12 @@ bool THighlightLayout::SurelyOneLine(QStringView text) const
 
 int THighlightLayout::MeasureDisplayLines(const QTextBlock &block, int number, const TPageText *page)
 {
-    // A long block on screen is laid out already: its count is exact, and
-    // measuring it again would hold the program up. A block longer than
+    // A block on screen is laid out already: its count is exact (and a long
+    // one measured again would hold the program up). A block longer than
     // MeasuredBlockLimit is left to count as it is until it is shown: laying
     // it out here would stop the program for a moment and hold the glyphs of
     // its whole text at once (tens of megabytes for a million characters).
-    if (block.length() > LongBlock && (block.layout()->lineCount() > 0 || block.length() > MeasuredBlockLimit))
+    if (block.layout()->lineCount() > 0 || block.length() > MeasuredBlockLimit)
         return block.lineCount();
     // The page's copy holds the line already when nothing changed since it
     // was last read: no copy out of the document then.
@@ -1069,6 +1072,10 @@ int THighlightLayout::MeasureDisplayLines(const QTextBlock &block, int number, c
         fresh = m_lineBuffer;
     }
     const QStringView text = *fresh;
+    if (!m_wrapReady) {
+        m_wrap.SetFont(document()->defaultFont(), paintDevice(), m_countOption);
+        m_wrapReady = true;
+    }
     // Exact where it answers, and as quick as the look below on short lines.
     if (const int lines = m_wrap.Count(text); lines > 0)
         return lines;

@@ -221,5 +221,6 @@ private:
     bool m_advancesReady = false;
     float m_tabAdvance = 0;
     TWrapCount m_wrap;
+    bool m_wrapReady = false; // m_wrap has the font's cells
     QString m_lineBuffer; // a line being counted, when not viewed in place
 };
