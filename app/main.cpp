@@ -12,6 +12,9 @@
 #include "preview/WebEngineStart.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTextStream>
 #include <QTranslator>
@@ -153,10 +156,11 @@ int main(int argc, char *argv[])
     PrepareWebEngine();
     TApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrin SoftWare"));
-    // Drawn at build time: the SVG would be drawn again at every start.
+    // Drawn at build time (their sizes are chosen there): the SVG would be
+    // drawn again at every start.
     QIcon icon;
-    for (const int size : {16, 32, 64, 128})
-        icon.addFile(QStringLiteral(":/lumeridge/icon-%1.png").arg(size), QSize(size, size));
+    for (const QFileInfo &file : QDir(QStringLiteral(":/lumeridge/window-icon")).entryInfoList(QDir::Files))
+        icon.addFile(file.filePath());
     QApplication::setWindowIcon(icon);
     // Closing the main window ends the program, also while the modeless nick
     // builder is open.

@@ -268,8 +268,7 @@ void TestMainWindow::caretPanelsKeepTheStatusBarsLayout()
     } requests;
     form.StatusBar1->installEventFilter(&requests);
     QTest::keyClicks(form.Memo1, QStringLiteral("bcdefghijklmnop"));
-    QTest::keyClick(form.Memo1, Qt::Key_Return);
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 13; ++i)
         QTest::keyClick(form.Memo1, Qt::Key_Return);
     QCoreApplication::processEvents();
     QCOMPARE(form.StatusPanels[1]->text(), QStringLiteral("14"));
