@@ -1,5 +1,6 @@
 #include "app/PageDocument.h"
 
+#include "editor/SoftBreaks.h"
 #include "markup/Cp1251.h"
 #include "markup/PageFile.h"
 #include "platform/WriteAll.h"
@@ -68,7 +69,7 @@ void TPageDocument::SetModified(bool modified)
 
 QString TPageDocument::Text() const
 {
-    return m_text->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+    return SoftBreaks::PageText(m_text);
 }
 
 void TPageDocument::SetFileName(const QString &fileName)
@@ -83,6 +84,7 @@ void TPageDocument::New()
 {
     // setPlainText drops the undo history along with the text.
     m_text->setPlainText(QString());
+    SoftBreaks::SetPresent(m_text, false);
     m_text->setModified(false);
     m_stamp = {};
     m_contentHash.reset();
@@ -182,27 +184,47 @@ TDocumentResult TPageDocument::ReinterpretAsUtf8(const Progress &progress)
 void TPageDocument::SetText(const LoadedPage &page, const Progress &progress)
 {
     const qsizetype size = page.Size();
-    if (size < LargePage) {
+    // A line too long to lay out on every key goes in as pieces.
+    const std::vector<qsizetype> pieces = SoftBreaks::PieceStarts(page);
+    SoftBreaks::SetPresent(m_text, !pieces.empty());
+    if (size < LargePage && pieces.empty()) {
         m_text->setPlainText(page.Text());
         emit TextReplaced(page);
         return;
     }
     const int chunks = int((size + LoadChunk - 1) / LoadChunk);
-    if (progress)
-        progress(0, chunks);
+    // A page of a few long lines goes in at once, like any small page.
+    const Progress report = size < LargePage ? Progress() : progress;
+    if (report)
+        report(0, chunks);
     m_text->setUndoRedoEnabled(false);
     m_text->clear();
     QTextCursor cursor(m_text);
+    // Given, not taken from the cursor: right after a soft break the
+    // cursor's format would be the break's.
+    const QTextCharFormat plain;
+    const QTextCharFormat soft = SoftBreaks::Format();
+    auto piece = pieces.cbegin();
     QString buffer;
     for (int i = 0; i < chunks; ++i) {
         // The part read in place (or decoded into one buffer): the document
         // copies it into its own, so a copy of each part first is work and
         // memory for nothing.
-        const qsizetype from = i * LoadChunk;
-        const QStringView part = page.Read(from, std::min(from + LoadChunk, size), buffer);
-        cursor.insertText(QString::fromRawData(part.data(), part.size()));
-        if (progress)
-            progress(i + 1, chunks);
+        qsizetype from = i * LoadChunk;
+        const qsizetype to = std::min(from + LoadChunk, size);
+        const QStringView part = page.Read(from, to, buffer);
+        for (;;) {
+            const qsizetype end = piece != pieces.cend() && *piece < to ? *piece : to;
+            const QStringView text = part.sliced(from - i * LoadChunk, end - from);
+            cursor.insertText(QString::fromRawData(text.data(), text.size()), plain);
+            if (end == to)
+                break;
+            cursor.insertBlock(QTextBlockFormat(), soft);
+            from = end;
+            ++piece;
+        }
+        if (report)
+            report(i + 1, chunks);
     }
     m_text->setUndoRedoEnabled(true);
     emit TextReplaced(page);
@@ -290,13 +312,14 @@ TDocumentResult TPageDocument::Write(const QString &path)
         const QChar c = text[bad];
         TDocumentResult result;
         result.status = TDocumentResult::Status::Unencodable;
-        result.position = bad;
+        // The document's position (see SoftBreaks), the page's line and column.
+        result.position = SoftBreaks::DocumentPosition(m_text, bad);
         result.length = c.isHighSurrogate() && bad + 1 < text.size() && text[bad + 1].isLowSurrogate() ? 2 : 1;
         result.character = text.mid(bad, result.length);
         const char32_t code = result.length == 2 ? QChar::surrogateToUcs4(c, text[bad + 1]) : c.unicode();
-        const QTextBlock block = m_text->findBlock(int(bad));
-        result.line = block.blockNumber() + 1;
-        result.column = int(bad - block.position() + 1);
+        const qsizetype lineStart = text.lastIndexOf(u'\n', bad) + 1;
+        result.line = int(QStringView(text).first(lineStart).count(u'\n') + 1);
+        result.column = int(bad - lineStart + 1);
         result.message = QStringLiteral("Символ «%1» (U+%2) в строке %3, столбце %4 нельзя записать в кодировке "
                                         "Windows-1251.\nФайл не сохранён: замените или удалите этот символ.")
                              .arg(result.character, QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))

@@ -3,6 +3,7 @@
 #include "app/PageDocument.h"
 #include "app/RecoveryForm.h"
 #include "editor/PageText.h"
+#include "editor/SoftBreaks.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/ErrorBox.h"
 
@@ -109,10 +110,15 @@ void TPageKeeper::CopyTimerTimeout()
         ->Take(this, [this, saves, copy = std::move(copy)](const TPageSnapshot &snapshot) mutable {
             if (saves != m_saves)
                 return;
-            m_joined.setFuture(QtConcurrent::run([snapshot, copy = std::move(copy)]() mutable {
-                snapshot.Text(copy.text);
-                return copy;
-            }));
+            // The snapshot is the document as it is now, so the soft breaks
+            // to leave out are where the document has them.
+            std::vector<int> breaks = SoftBreaks::Positions(m_document.TextDocument(), 0, int(snapshot.Size()));
+            m_joined.setFuture(
+                QtConcurrent::run([snapshot, breaks = std::move(breaks), copy = std::move(copy)]() mutable {
+                    snapshot.Text(copy.text);
+                    SoftBreaks::Drop(copy.text, breaks);
+                    return copy;
+                }));
             m_joinedSaves = saves;
         });
 }

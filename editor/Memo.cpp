@@ -2,6 +2,7 @@
 
 #include "editor/BlockPainter.h"
 #include "editor/HighlightLayout.h"
+#include "editor/SoftBreaks.h"
 
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
@@ -79,6 +80,7 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
                                    QList<QTextLayout::FormatRange> &ranges) { AddMarks(block, part, ranges); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TMemo::CaretPositionReport);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TMemo::KeepCaretSteady);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TMemo::KeepTypingPlain);
     connect(this, &QPlainTextEdit::textChanged, this, &TMemo::KeepCaretSteady);
     connect(this, &QPlainTextEdit::textChanged, this, &TMemo::CaretPositionReport);
     // Scrolling, resizing and re-wrapping can come in bursts: one report when
@@ -379,6 +381,8 @@ void TMemo::keyPressEvent(QKeyEvent *event)
     if (event->matches(QKeySequence::Paste)) {
         Paste();
         event->accept();
+    } else if (DeleteAcrossSoftBreak(event)) {
+        event->accept();
     } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                (event->modifiers() & Qt::ShiftModifier)) {
         // Qt would put a line separator (U+2028) there, which a page file
@@ -391,6 +395,52 @@ void TMemo::keyPressEvent(QKeyEvent *event)
         QPlainTextEdit::keyPressEvent(event);
     }
     CaretPositionReport();
+}
+
+// Text typed into an empty piece (see SoftBreaks) is plain.
+void TMemo::KeepTypingPlain()
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() && SoftBreaks::IsBreakFormat(cursor.charFormat()))
+        setCurrentCharFormat(SoftBreaks::WithoutBreak(cursor.charFormat()));
+}
+
+// A soft break is no character of the page (see SoftBreaks): a deletion
+// next to one goes through it to the character beyond, as it would on the
+// one line the page has there, in one undo step.
+bool TMemo::DeleteAcrossSoftBreak(const QKeyEvent *event)
+{
+    QTextCursor cursor = textCursor();
+    if (isReadOnly() || cursor.hasSelection() || !SoftBreaks::Present(document()))
+        return false;
+    const bool backspace = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
+    const bool back = backspace || event->matches(QKeySequence::DeleteStartOfWord);
+    const bool forward = event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord);
+    if (!(back && cursor.atBlockStart() && SoftBreaks::Continues(cursor.block())) &&
+        !(forward && cursor.atBlockEnd() && SoftBreaks::Continues(cursor.block().next())))
+        return false;
+    cursor.beginEditBlock();
+    if (back) {
+        // The break, and those of pieces emptied before it.
+        while (cursor.atBlockStart() && SoftBreaks::Continues(cursor.block()))
+            cursor.deletePreviousChar();
+        if (backspace)
+            cursor.deletePreviousChar();
+        else
+            cursor.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+    } else {
+        while (cursor.atBlockEnd() && SoftBreaks::Continues(cursor.block().next()))
+            cursor.deleteChar();
+        if (event->matches(QKeySequence::Delete))
+            cursor.deleteChar();
+        else
+            cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
 }
 
 bool TMemo::KeyWaits(const QKeyEvent *event)
@@ -613,7 +663,7 @@ QString TMemo::SelectedText()
 
 QString TMemo::SelectionText() const
 {
-    return textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
+    return SoftBreaks::SelectedText(textCursor());
 }
 
 bool TMemo::WordWrap() const

@@ -102,6 +102,8 @@ private:
     // Typing on a huge block, see keyPressEvent.
     class TInputWatch;
     bool KeyWaits(const QKeyEvent *event);
+    bool DeleteAcrossSoftBreak(const QKeyEvent *event);
+    void KeepTypingPlain();
     void InputArrives(QObject *target, QEvent *event);
     void InsertTyped();
     void TypingMayPause();

@@ -6,6 +6,7 @@
 #include "app/RecoveryForm.h"
 
 #include "tests/common/ModalWatcher.h"
+#include "editor/SoftBreaks.h"
 #include "markup/PageFile.h"
 
 #include <QDir>
@@ -74,6 +75,7 @@ private slots:
     void cleanup();
 
     void copyFollowsUnsavedText();
+    void copyOfALongLineIsWhole();
     void copyGoesOnNormalEnd();
     void restoreCopyLeftBehind();
     void laterAndDiscard();
@@ -127,6 +129,24 @@ void TestPageKeeper::copyFollowsUnsavedText()
     QVERIFY(!QFile::exists(copyPath));
     QTest::qWait(TPageKeeper::CopyDelayMs + 300);
     QVERIFY(!QFile::exists(copyPath)); // nothing pending brings it back
+}
+
+// A line long enough to be held as pieces (see SoftBreaks) is one line in
+// the copy.
+void TestPageKeeper::copyOfALongLineIsWhole()
+{
+    Editor editor(Folder());
+    QByteArray line;
+    while (line.size() <= SoftBreaks::SplitFrom)
+        line += "word ^br^ ";
+    const QString page = Path(QStringLiteral("long.lm"));
+    WriteBytes(page, "start\r\n" + line);
+    QVERIFY(editor.document.Load(page).Done());
+    QVERIFY(editor.text_.blockCount() > 3);
+    editor.Type(QStringLiteral("\nend"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(editor.keeper.Store().OwnCopyPath()), 2 * TPageKeeper::CopyDelayMs + 1000);
+    QCOMPARE(TRecoveryStore::Read(editor.keeper.Store().OwnCopyPath())->text,
+             QStringLiteral("start\n") + QString::fromLatin1(line) + QStringLiteral("\nend"));
 }
 
 void TestPageKeeper::copyGoesOnNormalEnd()
