@@ -381,7 +381,7 @@ void TMemo::keyPressEvent(QKeyEvent *event)
     if (event->matches(QKeySequence::Paste)) {
         Paste();
         event->accept();
-    } else if (DeleteAcrossSoftBreak(event)) {
+    } else if (DeleteAcrossSoftBreak(event) || MoveAcrossSoftBreak(event)) {
         event->accept();
     } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                (event->modifiers() & Qt::ShiftModifier)) {
@@ -438,6 +438,44 @@ bool TMemo::DeleteAcrossSoftBreak(const QKeyEvent *event)
     }
     cursor.removeSelectedText();
     cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
+}
+
+// The end of a piece and the start of the next are one place of the page:
+// a step left or right there goes on to the next character, as it would
+// over a wrapped line's end.
+bool TMemo::MoveAcrossSoftBreak(const QKeyEvent *event)
+{
+    if (!SoftBreaks::Present(document()))
+        return false;
+    const bool right = event->matches(QKeySequence::MoveToNextChar) || event->matches(QKeySequence::SelectNextChar);
+    const bool left =
+        event->matches(QKeySequence::MoveToPreviousChar) || event->matches(QKeySequence::SelectPreviousChar);
+    if (!(left || right))
+        return false;
+    QTextCursor cursor = textCursor();
+    const bool select = event->matches(QKeySequence::SelectNextChar) || event->matches(QKeySequence::SelectPreviousChar);
+    if (!select && cursor.hasSelection())
+        return false; // the selection collapses to its side, as usual
+    const QTextCursor::MoveMode mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    bool crossed = false;
+    if (right) {
+        while (cursor.atBlockEnd() && SoftBreaks::Continues(cursor.block().next())) {
+            cursor.movePosition(QTextCursor::NextBlock, mode);
+            crossed = true;
+        }
+    } else {
+        while (cursor.atBlockStart() && SoftBreaks::Continues(cursor.block())) {
+            cursor.movePosition(QTextCursor::PreviousBlock, mode);
+            cursor.movePosition(QTextCursor::EndOfBlock, mode);
+            crossed = true;
+        }
+    }
+    if (!crossed)
+        return false;
+    cursor.movePosition(right ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter, mode);
     setTextCursor(cursor);
     ensureCursorVisible();
     return true;

@@ -103,6 +103,7 @@ private:
     class TInputWatch;
     bool KeyWaits(const QKeyEvent *event);
     bool DeleteAcrossSoftBreak(const QKeyEvent *event);
+    bool MoveAcrossSoftBreak(const QKeyEvent *event);
     void KeepTypingPlain();
     void InputArrives(QObject *target, QEvent *event);
     void InsertTyped();

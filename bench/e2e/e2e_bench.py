@@ -392,6 +392,9 @@ def main():
     parser.add_argument("--big", action="store_true", help="add page100 and the one-line pages")
     parser.add_argument("--oneline", default="4,16,64", help="sizes in MiB of the one-line pages with --big")
     parser.add_argument("--before", help="a second build folder whose program runs in the same rounds")
+    parser.add_argument("--programs", default="editor,plain",
+                        help="comma-separated: editor, plain (the plain edit needs minutes a step and some 3 GB "
+                             "on the 64 MiB page)")
     parser.add_argument("--open-only", action="store_true", help="measure the open alone, no keys or paging")
     parser.add_argument("--timeout", type=float, default=1800.0,
                         help="the longest wait in seconds for a program to come to rest (default: %(default)s)")
@@ -405,6 +408,7 @@ def main():
     for path in (editor, plain, setup) + ((before,) if before else ()):
         if not os.access(path, os.X_OK):
             sys.exit("missing %s: build lumeridge-page-editor bench_plain_editor bench_e2e_setup" % path)
+    programs = [p for p in args.programs.split(",") if p]
     pages = [p for p in args.pages.split(",") if p]
     if args.big:
         pages += ["page100"] + ["oneline" + s for s in args.oneline.split(",") if s]
@@ -452,8 +456,8 @@ def main():
                   % (platform, empty["editor"]["idle_rss"][0], empty["plain"]["idle_rss"][0],
                      empty["editor"]["open_cpu"][0], empty["plain"]["open_cpu"][0]))
             for page in pages:
-                names = ("editor", "plain") + (("before",) if before else ())
-                results = {name: {} for name in names}
+                names = tuple(n for n in ("editor", "plain") if n in programs) + (("before",) if before else ())
+                results = {name: {} for name in ("editor", "plain") + names}
                 for round_ in range(args.rounds):
                     order = names if round_ % 2 == 0 else names[::-1]
                     for name in order:

@@ -48,6 +48,7 @@ private slots:
     void pageLoadsAsPiecesAndSavesWhole();
     void editsKeepThePage();
     void emptiedPieceTakesPlainText();
+    void stepsGoOverAPieceEnd();
     void copyAndUnencodableCharacterSeeThePage();
 
 private:
@@ -298,6 +299,39 @@ void TestSoftBreaks::emptiedPieceTakesPlainText()
             QTest::keyClicks(&memo, QStringLiteral("cd"));
         }
         QCOMPARE(pageDocument.Text(), expected);
+    }
+}
+
+// The end of a piece and the start of the next are one place of the page: a
+// step from either goes to the next character of the page.
+void TestSoftBreaks::stepsGoOverAPieceEnd()
+{
+    TMemo memo;
+    TPageDocument pageDocument(memo.document());
+    const QString original = LongLine(SoftBreaks::SplitFrom + 1);
+    pageDocument.Restore(original, QString(), {});
+    QTextDocument *document = memo.document();
+    const QTextBlock first = document->firstBlock();
+    const QTextBlock second = first.next();
+    QVERIFY(SoftBreaks::Continues(second));
+    const int end = first.position() + first.length() - 1;
+    const int page = PagePosition(document, end); // also that of second's start
+
+    const auto caretAt = [&memo, document](int position) {
+        QTextCursor cursor(document);
+        cursor.setPosition(position);
+        memo.setTextCursor(cursor);
+    };
+    for (int from : {end, second.position()}) {
+        caretAt(from);
+        QTest::keyClick(&memo, Qt::Key_Right);
+        QCOMPARE(PagePosition(document, memo.textCursor().position()), page + 1);
+        caretAt(from);
+        QTest::keyClick(&memo, Qt::Key_Left);
+        QCOMPARE(PagePosition(document, memo.textCursor().position()), page - 1);
+        caretAt(from);
+        QTest::keyClick(&memo, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(memo.SelectedText(), original.mid(page, 1));
     }
 }
 
