@@ -213,6 +213,10 @@ void TPageDocument::SetText(const LoadedPage &page, const Progress &progress)
         qsizetype from = i * LoadChunk;
         const qsizetype to = std::min(from + LoadChunk, size);
         const QStringView part = page.Read(from, to, buffer);
+        // One change of the document for the part's pieces: the memo's
+        // layout lays out a block changed alone at once, and all of them
+        // would be laid out one by one.
+        cursor.beginEditBlock();
         for (;;) {
             const qsizetype end = piece != pieces.cend() && *piece < to ? *piece : to;
             const QStringView text = part.sliced(from - i * LoadChunk, end - from);
@@ -223,6 +227,7 @@ void TPageDocument::SetText(const LoadedPage &page, const Progress &progress)
             from = end;
             ++piece;
         }
+        cursor.endEditBlock();
         if (report)
             report(i + 1, chunks);
     }

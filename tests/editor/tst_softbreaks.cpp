@@ -46,6 +46,7 @@ private slots:
     void piecesOfAPage_data();
     void piecesOfAPage();
     void pageLoadsAsPiecesAndSavesWhole();
+    void loadLaysOutNoPiece();
     void editsKeepThePage();
     void emptiedPieceTakesPlainText();
     void stepsGoOverAPieceEnd();
@@ -148,6 +149,18 @@ void TestSoftBreaks::pageLoadsAsPiecesAndSavesWhole()
     pageDocument.Restore(QStringLiteral("a\nb"), path, pageDocument.DiskStamp());
     QVERIFY(!SoftBreaks::Present(&document));
     QCOMPARE(pageDocument.Text(), QStringLiteral("a\nb"));
+}
+
+// The pieces go into the memo's document without being coloured and laid out
+// one by one (the whole line's shaping, for nothing shown).
+void TestSoftBreaks::loadLaysOutNoPiece()
+{
+    TMemo memo;
+    TPageDocument pageDocument(memo.document());
+    pageDocument.Restore(LongLine(8 * SoftBreaks::SplitFrom), QString(), {});
+    // Each would be coloured just before its layout.
+    const qint64 coloured = memo.HighlightLayout()->ColouredBlockCount();
+    QVERIFY2(coloured <= 8, qPrintable(QString::number(coloured))); // of some 50 pieces
 }
 
 // Random edits through the memo's keys, many of them where pieces meet,
