@@ -7,6 +7,7 @@
 #include "editor/SoftBreaks.h"
 #include "markup/PageFile.h"
 
+#include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +51,8 @@ private slots:
     void editsKeepThePage();
     void emptiedPieceTakesPlainText();
     void stepsGoOverAPieceEnd();
+    void wordDeletionsAsOnTheWholeLine_data();
+    void wordDeletionsAsOnTheWholeLine();
     void copyAndUnencodableCharacterSeeThePage();
 
 private:
@@ -346,6 +349,44 @@ void TestSoftBreaks::stepsGoOverAPieceEnd()
         QTest::keyClick(&memo, Qt::Key_Right, Qt::ShiftModifier);
         QCOMPARE(memo.SelectedText(), original.mid(page, 1));
     }
+}
+
+void TestSoftBreaks::wordDeletionsAsOnTheWholeLine_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<bool>("fromPieceEnd"); // else from the next piece's start
+    QTest::newRow("Ctrl+Backspace at a piece's start") << Qt::Key_Backspace << false;
+    QTest::newRow("Ctrl+Backspace at a piece's end") << Qt::Key_Backspace << true;
+    QTest::newRow("Ctrl+Delete at a piece's end") << Qt::Key_Delete << true;
+    QTest::newRow("Ctrl+Delete at a piece's start") << Qt::Key_Delete << false;
+}
+
+// A word deletion at a piece's end does what it does on the line held
+// whole by a plain edit.
+void TestSoftBreaks::wordDeletionsAsOnTheWholeLine()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(bool, fromPieceEnd);
+    TMemo memo;
+    TPageDocument pageDocument(memo.document());
+    const QString original = LongLine(SoftBreaks::SplitFrom + 1);
+    pageDocument.Restore(original, QString(), {});
+    const QTextBlock second = memo.document()->firstBlock().next();
+    QVERIFY(SoftBreaks::Continues(second));
+    const int page = PagePosition(memo.document(), second.position());
+    QTextCursor cursor(memo.document());
+    cursor.setPosition(fromPieceEnd ? second.position() - 1 : second.position());
+    memo.setTextCursor(cursor);
+    QTest::keyClick(&memo, key, Qt::ControlModifier);
+
+    QPlainTextEdit whole;
+    whole.setPlainText(original);
+    cursor = QTextCursor(whole.document());
+    cursor.setPosition(page);
+    whole.setTextCursor(cursor);
+    QTest::keyClick(&whole, key, Qt::ControlModifier);
+    QVERIFY(whole.toPlainText() != original);
+    QCOMPARE(pageDocument.Text(), whole.toPlainText());
 }
 
 // The clipboard gets a selection across pieces as the page has it; a
