@@ -1057,13 +1057,19 @@ bool THighlightLayout::SurelyOneLine(QStringView text) const
 
 int THighlightLayout::MeasureDisplayLines(const QTextBlock &block, int number, const TPageText *page)
 {
-    // A block on screen is laid out already: its count is exact (and a long
-    // one measured again would hold the program up). A block longer than
+    // A long block on screen is laid out already: its count is exact, and
+    // measuring it again would hold the program up. (Only a long one is
+    // asked: QTextBlock::layout() makes the block a layout object when it
+    // has none, some 300 bytes for each line of a page.) A block longer than
     // MeasuredBlockLimit is left to count as it is until it is shown: laying
     // it out here would stop the program for a moment and hold the glyphs of
     // its whole text at once (tens of megabytes for a million characters).
-    if (block.layout()->lineCount() > 0 || block.length() > MeasuredBlockLimit)
+    if (block.length() > LongBlock && (block.layout()->lineCount() > 0 || block.length() > MeasuredBlockLimit))
         return block.lineCount();
+    // An empty line needs no measuring (the empty page's one block at every
+    // start).
+    if (block.length() == 1)
+        return 1;
     // The page's copy holds the line already when nothing changed since it
     // was last read: no copy out of the document then.
     std::optional<QStringView> fresh = page ? page->FreshLine(number, m_lineBuffer) : std::nullopt;
