@@ -370,6 +370,10 @@ bool TPageText::ReadChanged(qint64 budgetMs)
 {
     QElapsedTimer clock;
     clock.start();
+    // The clock is read every 64 lines, and every few hundred thousand
+    // characters on long ones (a long line's pieces).
+    constexpr qsizetype ClockChars = qsizetype(1) << 18;
+    qsizetype unclocked = 0;
     while (!m_changed.empty()) {
         auto [first, last] = m_changed.back();
         m_changed.pop_back();
@@ -385,9 +389,13 @@ bool TPageText::ReadChanged(qint64 budgetMs)
             }
             Writable(place.chunk)[place.index++] = block.text();
             ++m_linesRead;
-            if (budgetMs >= 0 && (line - first) % 64 == 63 && clock.elapsed() >= budgetMs && line < last) {
-                m_changed.push_back({line + 1, last});
-                return false;
+            unclocked += block.length();
+            if (budgetMs >= 0 && ((line - first) % 64 == 63 || unclocked > ClockChars) && line < last) {
+                unclocked = 0;
+                if (clock.elapsed() >= budgetMs) {
+                    m_changed.push_back({line + 1, last});
+                    return false;
+                }
             }
         }
     }
