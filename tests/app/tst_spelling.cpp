@@ -35,6 +35,10 @@ QString PersonalFile()
 std::unique_ptr<TForm1> SpellingForm()
 {
     auto form = std::make_unique<TForm1>(SiteAddresses{});
+    // The markup check's marks are wavy underlines too ("scrol" in a running
+    // line is a problem of its own): only the spelling's are looked for here.
+    if (form->checkmarkup1->isChecked())
+        form->checkmarkup1->trigger();
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         qFatal("the window was not shown");
