@@ -400,6 +400,8 @@ void TMemo::keyPressEvent(QKeyEvent *event)
 // Text typed into an empty piece (see SoftBreaks) is plain.
 void TMemo::KeepTypingPlain()
 {
+    if (!SoftBreaks::Present(document()))
+        return;
     const QTextCursor cursor = textCursor();
     if (!cursor.hasSelection() && SoftBreaks::IsBreakFormat(cursor.charFormat()))
         setCurrentCharFormat(SoftBreaks::WithoutBreak(cursor.charFormat()));
@@ -410,12 +412,15 @@ void TMemo::KeepTypingPlain()
 // one line the page has there, in one undo step.
 bool TMemo::DeleteAcrossSoftBreak(const QKeyEvent *event)
 {
+    if (isReadOnly() || !SoftBreaks::Present(document()))
+        return false;
     QTextCursor cursor = textCursor();
-    if (isReadOnly() || cursor.hasSelection() || !SoftBreaks::Present(document()))
+    if (cursor.hasSelection())
         return false;
     const bool backspace = event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
+    const bool deleteKey = event->matches(QKeySequence::Delete);
     const bool back = backspace || event->matches(QKeySequence::DeleteStartOfWord);
-    const bool forward = event->matches(QKeySequence::Delete) || event->matches(QKeySequence::DeleteEndOfWord);
+    const bool forward = deleteKey || event->matches(QKeySequence::DeleteEndOfWord);
     if (!(back && cursor.atBlockStart() && SoftBreaks::Continues(cursor.block())) &&
         !(forward && cursor.atBlockEnd() && SoftBreaks::Continues(cursor.block().next())))
         return false;
@@ -431,7 +436,7 @@ bool TMemo::DeleteAcrossSoftBreak(const QKeyEvent *event)
     } else {
         while (cursor.atBlockEnd() && SoftBreaks::Continues(cursor.block().next()))
             cursor.deleteChar();
-        if (event->matches(QKeySequence::Delete))
+        if (deleteKey)
             cursor.deleteChar();
         else
             cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
@@ -450,13 +455,14 @@ bool TMemo::MoveAcrossSoftBreak(const QKeyEvent *event)
 {
     if (!SoftBreaks::Present(document()))
         return false;
-    const bool right = event->matches(QKeySequence::MoveToNextChar) || event->matches(QKeySequence::SelectNextChar);
-    const bool left =
-        event->matches(QKeySequence::MoveToPreviousChar) || event->matches(QKeySequence::SelectPreviousChar);
+    const bool selectRight = event->matches(QKeySequence::SelectNextChar);
+    const bool selectLeft = event->matches(QKeySequence::SelectPreviousChar);
+    const bool right = selectRight || event->matches(QKeySequence::MoveToNextChar);
+    const bool left = selectLeft || event->matches(QKeySequence::MoveToPreviousChar);
     if (!(left || right))
         return false;
     QTextCursor cursor = textCursor();
-    const bool select = event->matches(QKeySequence::SelectNextChar) || event->matches(QKeySequence::SelectPreviousChar);
+    const bool select = selectRight || selectLeft;
     if (!select && cursor.hasSelection())
         return false; // the selection collapses to its side, as usual
     const QTextCursor::MoveMode mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
