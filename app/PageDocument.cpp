@@ -3,6 +3,7 @@
 #include "editor/SoftBreaks.h"
 #include "markup/Cp1251.h"
 #include "markup/PageFile.h"
+#include "platform/FileBytes.h"
 #include "platform/WriteAll.h"
 
 #include <QDir>
@@ -119,7 +120,7 @@ TDocumentResult TPageDocument::Load(const QString &path, const Progress &progres
         return failure(QStringLiteral("Файл слишком велик для редактора."));
     // Asked for no more than the file holds (and one byte to see it grew):
     // read(Limit + 1) would reserve two gigabytes for any page first.
-    QByteArray bytes = file.read(std::min(file.size(), Limit) + 1);
+    QByteArray bytes = ReadFileBytes(file, std::min(file.size(), Limit) + 1);
     if (file.error() != QFileDevice::NoError)
         return failure(file.errorString());
     if (bytes.size() > Limit)
@@ -159,7 +160,7 @@ std::optional<QByteArray> TPageDocument::ReadLoadedBytes(TDocumentResult &result
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         return failure(file.errorString());
-    QByteArray bytes = file.read(now.size + 1);
+    QByteArray bytes = ReadFileBytes(file, now.size + 1);
     if (file.error() != QFileDevice::NoError)
         return failure(file.errorString());
     if (bytes.size() != now.size || ContentHash(bytes) != *m_contentHash)
@@ -263,7 +264,7 @@ TDiskChange TPageDocument::CheckDisk()
     if (m_contentHash && now.size == m_stamp.size && QFileInfo(m_fileName).isFile()) {
         QFile file(m_fileName);
         if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.read(now.size + 1);
+            const QByteArray bytes = ReadFileBytes(file, now.size + 1);
             if (bytes.size() == now.size && ContentHash(bytes) == *m_contentHash) {
                 m_stamp = now;
                 return TDiskChange::None;
