@@ -212,9 +212,16 @@ QString NotClosedMessage(MarkupElementKind kind)
     return what + QStringLiteral(": нет завершающего «^»");
 }
 
+// The fields of an element besides its whole span.
+constexpr std::array<MarkupSpan MarkupElement::*, 12> ElementFields = {
+    &MarkupElement::keyword, &MarkupElement::format,     &MarkupElement::id,        &MarkupElement::width,
+    &MarkupElement::address, &MarkupElement::login,      &MarkupElement::text,      &MarkupElement::type,
+    &MarkupElement::background, &MarkupElement::direction, &MarkupElement::duration, &MarkupElement::foreground};
+
 // Element sinks: the parser hands every construct and problem to one.
 struct FullSink
 {
+    static constexpr bool TakesElements = true;
     MarkupParse &out;
     void Element(const MarkupElement &e) { out.elements.append(e); }
     void Problem(MarkupProblem &&p) { out.problems.append(std::move(p)); }
@@ -222,13 +229,14 @@ struct FullSink
 
 struct ProblemSink
 {
+    static constexpr bool TakesElements = false; // the elements are not even put in page positions
     QList<MarkupProblem> &out;
-    void Element(const MarkupElement &) {}
     void Problem(MarkupProblem &&p) { out.append(std::move(p)); }
 };
 
 struct WindowSink
 {
+    static constexpr bool TakesElements = true;
     MarkupParse &out;
     MarkupSpan keep;
     bool Touches(MarkupSpan s) const { return s.start < keep.end() && s.end() > keep.start; }
@@ -423,23 +431,23 @@ private:
     {
         m_e.span.length = end - m_e.span.start;
         m_e.broken = !m_problems.isEmpty();
-        for (MarkupSpan *span :
-             {&m_e.span, &m_e.keyword, &m_e.format, &m_e.id, &m_e.width, &m_e.address, &m_e.login, &m_e.text, &m_e.type,
-              &m_e.background, &m_e.direction, &m_e.duration, &m_e.foreground}) {
-            if (span->length > 0 || span == &m_e.span)
-                *span = ToPage(*span);
-            else
-                *span = MarkupSpan();
+        const MarkupSpan whole = ToPage(m_e.span);
+        if constexpr (Sink::TakesElements) {
+            m_e.span = whole;
+            for (const auto field : ElementFields)
+                m_e.*field = (m_e.*field).length > 0 ? ToPage(m_e.*field) : MarkupSpan();
+            m_sink.Element(m_e);
         }
-        m_sink.Element(m_e);
-        std::stable_sort(m_problems.begin(), m_problems.end(),
-                         [](const MarkupProblem &a, const MarkupProblem &b) { return a.span.start < b.span.start; });
+        // (A sort of one would still ask for a buffer.)
+        if (m_problems.size() > 1)
+            std::stable_sort(m_problems.begin(), m_problems.end(),
+                             [](const MarkupProblem &a, const MarkupProblem &b) { return a.span.start < b.span.start; });
         for (MarkupProblem &p : m_problems) {
             p.span = ToPage(p.span);
             m_sink.Problem(std::move(p));
         }
         m_problems.clear();
-        return m_e.span.end();
+        return whole.end();
     }
 
     qsizetype FinishAfter(const Field &last)
@@ -462,8 +470,13 @@ private:
 
     qsizetype Construct(qsizetype caret)
     {
-        m_e = MarkupElement();
-        m_e.span.start = caret;
+        // Field by field: the whole struct at once is a string instruction
+        // whose start costs more than the rest of a short construct.
+        m_e.kind = MarkupElementKind::LineBreak;
+        m_e.originalSize = m_e.sized = m_e.broken = false;
+        m_e.span = {caret, 0};
+        for (const auto field : ElementFields)
+            m_e.*field = MarkupSpan();
         const Field head = ReadField(caret + 1);
         const QStringView text = At(head.span);
         const qsizetype colon = FindChar(text, 0, Colon);
@@ -1017,6 +1030,7 @@ bool HasReaderText(MarkupElementKind kind)
 // Reader text straight from the parser, without keeping the elements.
 struct ReaderSink
 {
+    static constexpr bool TakesElements = true;
     QStringView text;
     QList<MarkupSpan> &out;
     qsizetype pos = 0;
