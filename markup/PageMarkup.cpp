@@ -939,6 +939,8 @@ PageCheck::PageCheck(const PageCheck &before, qsizetype unchangedPrefix, qsizety
 
 PageCheck::PageCheck(PageLines lines, const PageReader &read, qsizetype pieceSize) : m_lines(std::move(lines))
 {
+    // No more room asked for on a guess than this (some 50 MB).
+    constexpr double ReservedProblems = 1 << 20;
     const qsizetype size = m_lines.Size();
     pieceSize = std::max<qsizetype>(pieceSize, 2 * ResumeSpacing);
     QList<MarkupProblem> found;
@@ -962,6 +964,13 @@ PageCheck::PageCheck(PageLines lines, const PageReader &read, qsizetype pieceSiz
                 reach *= 2; // not one resume point past the start: a longer piece
                 continue;
             }
+        }
+        if (start == 0 && cut < size) {
+            // The first piece tells about how many the page holds: room for
+            // them at once spares the list copying itself as it grows.
+            const auto kept = std::count_if(found.cbegin(), found.cend(),
+                                            [cut](const MarkupProblem &p) { return p.span.start < cut; });
+            m_problems.reserve(qsizetype(std::min(double(kept) * double(size) / double(cut) * 1.1, ReservedProblems)));
         }
         for (MarkupProblem &p : found) {
             if (p.span.start >= cut)
