@@ -1,5 +1,7 @@
 #include "editor/FindReplace.h"
 
+#include "editor/SoftBreaks.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,6 +17,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -37,6 +42,98 @@ QTextDocument::FindFlags FindFlags(SearchOptions options)
     return qScopeGuard([] { QApplication::restoreOverrideCursor(); });
 }
 
+// The text of document from..to, which lie in one block.
+QString TextBetween(const QTextDocument &document, int from, int to)
+{
+    QTextCursor cursor(const_cast<QTextDocument *>(&document));
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+// An occurrence of what that runs across a soft break: QTextDocument::find
+// looks in one block at a time, and the pieces of a long line are blocks.
+// Down, the first that starts at or after from and before limit; up, the
+// last that starts before from and after limit (-1: no limit). Null when
+// there is none.
+QTextCursor FindAcrossSoftBreaks(const QTextDocument &document, const QString &what, int from, int limit,
+                                 QTextDocument::FindFlags flags)
+{
+    const int n = int(what.size());
+    if (n < 2 || !SoftBreaks::Present(&document))
+        return {};
+    const bool down = !(flags & QTextDocument::FindBackward);
+    const Qt::CaseSensitivity cs = flags & QTextDocument::FindCaseSensitively ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const bool wholeWords = flags & QTextDocument::FindWholeWords;
+    // A break's separator at p holds occurrences starting at p - n + 1 to p - 1.
+    const int lo = down ? from + 1 : (limit < 0 ? 0 : limit + 2);
+    const int hi = down ? (limit < 0 ? document.characterCount() : limit + n - 1) : from + n - 1;
+    std::vector<int> breaks = SoftBreaks::Positions(&document, lo, hi);
+    if (!down)
+        std::reverse(breaks.begin(), breaks.end());
+    const auto better = [&](int start, int than) { return than < 0 || (down ? start < than : start > than); };
+    int best = -1;
+    for (const int p : breaks) {
+        // No break further on holds a better one.
+        if (best >= 0 && !better(down ? p - n + 1 : p - 1, best))
+            break;
+        const QTextBlock before = document.findBlock(p);
+        const QTextBlock after = document.findBlock(p + 1);
+        // A character more on each side, for the whole-word test.
+        const int tailFrom = std::max(before.position(), p - n);
+        const int headTo = std::min(after.position() + after.length() - 1, p + 1 + n);
+        const QString tail = TextBetween(document, tailFrom, p);
+        const QString window = tail + TextBetween(document, p + 1, headTo);
+        const int t = int(tail.size());
+        for (int step = 0; step < n - 1; ++step) {
+            // k characters before the break and n - k after it: down the
+            // earliest start first, up the latest.
+            const int k = down ? n - 1 - step : 1 + step;
+            const int at = t - k;
+            const int start = p - k;
+            if (at < 0 || at + n > window.size() || !better(start, best) ||
+                (down ? start < from || (limit >= 0 && start >= limit)
+                      : start >= from || (limit >= 0 && start <= limit)))
+                continue;
+            if (QStringView(window).sliced(at, n).compare(what, cs) != 0)
+                continue;
+            if (wholeWords) {
+                const bool wordBefore = at > 0 ? window[at - 1].isLetterOrNumber() : tailFrom > before.position();
+                const bool wordAfter = at + n < window.size() && window[at + n].isLetterOrNumber();
+                if (wordBefore || wordAfter)
+                    continue;
+            }
+            best = start;
+            break;
+        }
+    }
+    if (best < 0)
+        return {};
+    // The selection holds the separator: it is no character of the page.
+    QTextCursor found(const_cast<QTextDocument *>(&document));
+    found.setPosition(best);
+    found.setPosition(best + n + 1, QTextCursor::KeepAnchor);
+    return found;
+}
+
+// QTextDocument::find, and on a page held in pieces also what runs across
+// their ends. from as QTextDocument::find takes it: down the position to
+// search on from, up the one before which to search.
+QTextCursor FindFrom(const QTextDocument &document, const QString &what, int from, QTextDocument::FindFlags flags)
+{
+    const QTextCursor plain = document.find(what, from, flags);
+    const int limit = plain.isNull() ? -1 : plain.selectionStart();
+    const QTextCursor across = FindAcrossSoftBreaks(document, what, from, limit, flags);
+    return across.isNull() ? plain : across;
+}
+
+// The position a search goes on from after cursor, as QTextDocument::find
+// takes it from a cursor.
+int SearchPosition(const QTextCursor &cursor, QTextDocument::FindFlags flags)
+{
+    return flags & QTextDocument::FindBackward ? cursor.selectionStart() : cursor.selectionEnd();
+}
+
 } // namespace
 
 QTextCursor FindWrapped(const QTextDocument &document, const QString &what, const QTextCursor &from,
@@ -45,10 +142,10 @@ QTextCursor FindWrapped(const QTextDocument &document, const QString &what, cons
     if (what.isEmpty())
         return {};
     const QTextDocument::FindFlags flags = FindFlags(options);
-    QTextCursor found = from.isNull() ? document.find(what, options.down ? 0 : document.characterCount(), flags)
-                                      : document.find(what, from, flags);
+    const int wrapAt = options.down ? 0 : document.characterCount();
+    QTextCursor found = FindFrom(document, what, from.isNull() ? wrapAt : SearchPosition(from, flags), flags);
     if (found.isNull())
-        found = document.find(what, options.down ? 0 : document.characterCount(), flags);
+        found = FindFrom(document, what, wrapAt, flags);
     return found;
 }
 
@@ -61,7 +158,8 @@ int ReplaceAll(QTextDocument &document, const QString &what, const QString &with
     int count = 0;
     QTextCursor block(&document);
     block.beginEditBlock();
-    for (QTextCursor found = document.find(what, 0, flags); !found.isNull(); found = document.find(what, found, flags)) {
+    for (QTextCursor found = FindFrom(document, what, 0, flags); !found.isNull();
+         found = FindFrom(document, what, found.selectionEnd(), flags)) {
         found.insertText(with);
         ++count;
     }
@@ -144,8 +242,8 @@ void TFindReplaceDialog::Execute()
         CheckMatchCase->setChecked(false);
         CheckWholeWord->setChecked(false);
         RadioUp->setChecked(true);
-        const QString selected = m_memo->textCursor().selectedText();
-        if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+        const QString selected = SoftBreaks::SelectedText(m_memo->textCursor());
+        if (!selected.isEmpty() && !selected.contains(u'\n'))
             EditFind->setText(selected);
     }
     show();
@@ -226,16 +324,16 @@ bool TFindReplaceDialog::SelectionMatches() const
     if (!cursor.hasSelection() || what.isEmpty())
         return false;
     const Qt::CaseSensitivity cs = CheckMatchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    if (cursor.selectedText().compare(what, cs) != 0)
+    // (What the search finds across a piece's end holds the piece's break.)
+    if (SoftBreaks::SelectedText(cursor).compare(what, cs) != 0)
         return false;
     if (!CheckWholeWord->isChecked())
         return true;
+    // A line's end is a word's, and a separator is no letter.
     const QTextDocument *document = m_memo->document();
     const int start = cursor.selectionStart();
-    const int end = cursor.selectionEnd();
-    const QTextBlock block = document->findBlock(start);
-    const bool wordBefore = start > block.position() && document->characterAt(start - 1).isLetterOrNumber();
-    const bool wordAfter = end < block.position() + block.length() - 1 && document->characterAt(end).isLetterOrNumber();
+    const bool wordBefore = start > 0 && document->characterAt(start - 1).isLetterOrNumber();
+    const bool wordAfter = document->characterAt(cursor.selectionEnd()).isLetterOrNumber();
     return !wordBefore && !wordAfter;
 }
 

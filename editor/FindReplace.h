@@ -24,7 +24,9 @@ struct SearchOptions
 // The next occurrence of what after the selection of from (down) or before
 // it (up); when there is none up to the document's end (start), the search
 // goes on from the start (end). A null cursor when what occurs nowhere or is
-// empty. Occurrences never span a line break.
+// empty. Occurrences never span a line break; on a page held in pieces (see
+// SoftBreaks) they do span a piece's end, and the selection then holds its
+// break.
 QTextCursor FindWrapped(const QTextDocument &document, const QString &what, const QTextCursor &from,
                         SearchOptions options);
 

@@ -5,6 +5,7 @@
 #include "app/LMEditor.h"
 #include "editor/FindReplace.h"
 #include "editor/Memo.h"
+#include "editor/SoftBreaks.h"
 #include "platform/ProductFolders.h"
 #include "preview/WebEngineStart.h"
 
@@ -22,6 +23,19 @@ namespace {
 QString MemoText(const TForm1 &form)
 {
     return form.Memo1->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+// A page line held as pieces, as a long line is loaded: each piece after
+// the first starts with a soft break.
+void FillWithPieces(QTextDocument &document, const QStringList &pieces)
+{
+    SoftBreaks::SetPresent(&document, true);
+    QTextCursor cursor(&document);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock(QTextBlockFormat(), SoftBreaks::Format());
+        cursor.insertText(pieces[i], QTextCharFormat());
+    }
 }
 
 void Select(TForm1 &form, int start, int end)
@@ -47,6 +61,9 @@ private slots:
     void replaceAll_data();
     void replaceAll();
     void replaceAllIsOneUndoStep();
+    void findAcrossPieces_data();
+    void findAcrossPieces();
+    void replaceAcrossPieces();
 
     void findDialogOpensWithInitialOptions_data();
     void findDialogOpensWithInitialOptions();
@@ -178,6 +195,94 @@ void TestFindReplace::replaceAllIsOneUndoStep()
     QCOMPARE(document.toRawText(), QStringLiteral("a b a b a"));
     document.redo();
     QCOMPARE(document.toRawText(), QStringLiteral("c b c b c"));
+}
+
+void TestFindReplace::findAcrossPieces_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("wholeWord");
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<int>("from");  // caret, or -1 for no cursor
+    QTest::addColumn<int>("found"); // document position of the match, -1 for none
+
+    // "xx ab " 0-5, its break 6, "cd ab cd" 7-14: "ab cd" across the break
+    // at 3 and inside the second piece at 10.
+    const QStringList twice = {QStringLiteral("xx ab "), QStringLiteral("cd ab cd")};
+    const QString abcd = QStringLiteral("ab cd");
+    QTest::newRow("down: across before inside") << twice << abcd << false << false << true << 0 << 3;
+    QTest::newRow("down: inside after across") << twice << abcd << false << false << true << 4 << 10;
+    QTest::newRow("up: inside before across") << twice << abcd << false << false << false << -1 << 10;
+    QTest::newRow("up: across after inside") << twice << abcd << false << false << false << 10 << 3;
+    QTest::newRow("down wraps to one across") << twice << abcd << false << false << true << 12 << 3;
+    QTest::newRow("any case") << twice << QStringLiteral("AB CD") << false << false << true << 0 << 3;
+    QTest::newRow("match case") << twice << QStringLiteral("AB CD") << true << false << true << 0 << -1;
+
+    const QStringList cut = {QStringLiteral("на конкат"), QStringLiteral("енации слов")};
+    QTest::newRow("whole word across a cut inside it")
+        << cut << QStringLiteral("конкатенации") << false << true << true << 0 << 3;
+    QTest::newRow("part of a word is no whole word")
+        << cut << QStringLiteral("катенации") << false << true << true << 0 << -1;
+    QTest::newRow("part of a word otherwise") << cut << QStringLiteral("катенации") << false << false << true << 0
+                                              << 6;
+    QTest::newRow("never across a line break")
+        << QStringList{QStringLiteral("один два\nтри "), QStringLiteral("четыре")} << QStringLiteral("два три")
+        << false << false << true << 0 << -1;
+    QTest::newRow("one character needs no join") << twice << QStringLiteral("c") << false << false << true << 0
+                                                 << 7;
+}
+
+void TestFindReplace::findAcrossPieces()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QString, what);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, wholeWord);
+    QFETCH(bool, down);
+    QFETCH(int, from);
+    QFETCH(int, found);
+    QTextDocument document;
+    FillWithPieces(document, pieces);
+    QTextCursor cursor;
+    if (from >= 0) {
+        cursor = QTextCursor(&document);
+        cursor.setPosition(from);
+    }
+    const QTextCursor result = FindWrapped(document, what, cursor, {matchCase, wholeWord, down});
+    if (found < 0) {
+        QVERIFY(result.isNull());
+        return;
+    }
+    QVERIFY(!result.isNull());
+    QCOMPARE(result.selectionStart(), found);
+    QCOMPARE(SoftBreaks::SelectedText(result).compare(what, Qt::CaseInsensitive), 0);
+}
+
+// Replace all and the dialog's Replace take what runs across a piece's end
+// as the page has it: the pieces join where it was.
+void TestFindReplace::replaceAcrossPieces()
+{
+    const QStringList pieces = {QStringLiteral("один два "), QStringLiteral("три четыре два "), QStringLiteral("три")};
+    QTextDocument document;
+    FillWithPieces(document, pieces);
+    QCOMPARE(ReplaceAll(document, QStringLiteral("два три"), QStringLiteral("2-3"), {}), 2);
+    QCOMPARE(SoftBreaks::PageText(&document), QStringLiteral("один 2-3 четыре 2-3"));
+    document.undo();
+    QCOMPARE(SoftBreaks::PageText(&document), pieces.join(QString()));
+
+    QPlainTextEdit memo;
+    FillWithPieces(*memo.document(), pieces);
+    TFindReplaceDialog dialog(&memo, TFindReplaceDialog::Kind::Replace);
+    dialog.EditFind->setText(QStringLiteral("ДВА ТРИ"));
+    dialog.EditReplace->setText(QStringLiteral("2-3"));
+    dialog.CheckWholeWord->setChecked(true);
+    dialog.RadioDown->setChecked(true);
+    dialog.ButtonReplace->click(); // selects the first
+    QCOMPARE(SoftBreaks::SelectedText(memo.textCursor()), QStringLiteral("два три"));
+    dialog.ButtonReplace->click(); // replaces it and selects the next
+    QCOMPARE(SoftBreaks::PageText(memo.document()), QStringLiteral("один 2-3 четыре два три"));
+    QCOMPARE(SoftBreaks::SelectedText(memo.textCursor()), QStringLiteral("два три"));
 }
 
 void TestFindReplace::findDialogOpensWithInitialOptions_data()
