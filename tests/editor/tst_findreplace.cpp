@@ -38,6 +38,25 @@ void FillWithPieces(QTextDocument &document, const QStringList &pieces)
     }
 }
 
+// A search from the caret at from (-1: no cursor) finds what at found (-1:
+// nowhere), as the page has it.
+void VerifyFind(const QTextDocument &document, const QString &what, SearchOptions options, int from, int found)
+{
+    QTextCursor cursor;
+    if (from >= 0) {
+        cursor = QTextCursor(const_cast<QTextDocument *>(&document));
+        cursor.setPosition(from);
+    }
+    const QTextCursor result = FindWrapped(document, what, cursor, options);
+    if (found < 0) {
+        QVERIFY(result.isNull());
+        return;
+    }
+    QVERIFY(!result.isNull());
+    QCOMPARE(result.selectionStart(), found);
+    QCOMPARE(SoftBreaks::SelectedText(result).compare(what, Qt::CaseInsensitive), 0);
+}
+
 void Select(TForm1 &form, int start, int end)
 {
     QTextCursor cursor = form.Memo1->textCursor();
@@ -130,19 +149,7 @@ void TestFindReplace::find()
     QFETCH(int, from);
     QFETCH(int, found);
     QTextDocument document(text);
-    QTextCursor cursor;
-    if (from >= 0) {
-        cursor = QTextCursor(&document);
-        cursor.setPosition(from);
-    }
-    const QTextCursor result = FindWrapped(document, what, cursor, {matchCase, wholeWord, down});
-    if (found < 0) {
-        QVERIFY(result.isNull());
-        return;
-    }
-    QVERIFY(!result.isNull());
-    QCOMPARE(result.selectionStart(), found);
-    QCOMPARE(result.selectedText().size(), what.size());
+    VerifyFind(document, what, {matchCase, wholeWord, down}, from, found);
 }
 
 void TestFindReplace::replaceAll_data()
@@ -244,19 +251,7 @@ void TestFindReplace::findAcrossPieces()
     QFETCH(int, found);
     QTextDocument document;
     FillWithPieces(document, pieces);
-    QTextCursor cursor;
-    if (from >= 0) {
-        cursor = QTextCursor(&document);
-        cursor.setPosition(from);
-    }
-    const QTextCursor result = FindWrapped(document, what, cursor, {matchCase, wholeWord, down});
-    if (found < 0) {
-        QVERIFY(result.isNull());
-        return;
-    }
-    QVERIFY(!result.isNull());
-    QCOMPARE(result.selectionStart(), found);
-    QCOMPARE(SoftBreaks::SelectedText(result).compare(what, Qt::CaseInsensitive), 0);
+    VerifyFind(document, what, {matchCase, wholeWord, down}, from, found);
 }
 
 // Replace all and the dialog's Replace take what runs across a piece's end
