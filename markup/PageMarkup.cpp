@@ -214,8 +214,8 @@ QString NotClosedMessage(MarkupElementKind kind)
 
 // The fields of an element besides its whole span.
 constexpr std::array<MarkupSpan MarkupElement::*, 12> ElementFields = {
-    &MarkupElement::keyword, &MarkupElement::format,     &MarkupElement::id,        &MarkupElement::width,
-    &MarkupElement::address, &MarkupElement::login,      &MarkupElement::text,      &MarkupElement::type,
+    &MarkupElement::keyword,    &MarkupElement::format,    &MarkupElement::id,       &MarkupElement::width,
+    &MarkupElement::address,    &MarkupElement::login,     &MarkupElement::text,     &MarkupElement::type,
     &MarkupElement::background, &MarkupElement::direction, &MarkupElement::duration, &MarkupElement::foreground};
 
 // Element sinks: the parser hands every construct and problem to one.
@@ -440,8 +440,9 @@ private:
         }
         // (A sort of one would still ask for a buffer.)
         if (m_problems.size() > 1)
-            std::stable_sort(m_problems.begin(), m_problems.end(),
-                             [](const MarkupProblem &a, const MarkupProblem &b) { return a.span.start < b.span.start; });
+            std::stable_sort(m_problems.begin(), m_problems.end(), [](const MarkupProblem &a, const MarkupProblem &b) {
+                return a.span.start < b.span.start;
+            });
         for (MarkupProblem &p : m_problems) {
             p.span = ToPage(p.span);
             m_sink.Problem(std::move(p));
