@@ -38,10 +38,29 @@ void FillWithPieces(QTextDocument &document, const QStringList &pieces)
     }
 }
 
-// A search from the caret at from (-1: no cursor) finds what at found (-1:
-// nowhere), as the page has it.
-void VerifyFind(const QTextDocument &document, const QString &what, SearchOptions options, int from, int found)
+// The columns of a search's table after its text.
+void AddSearchColumns()
 {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("wholeWord");
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<int>("from");  // caret, or -1 for no cursor
+    QTest::addColumn<int>("found"); // document position of the match, -1 for none
+}
+
+// The search of the current row of a table with AddSearchColumns: from the
+// caret at from (-1: no cursor) it finds what at found (-1: nowhere), as the
+// page has it.
+void VerifyFind(const QTextDocument &document)
+{
+    QFETCH(QString, what);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, wholeWord);
+    QFETCH(bool, down);
+    QFETCH(int, from);
+    QFETCH(int, found);
+    const SearchOptions options{matchCase, wholeWord, down};
     QTextCursor cursor;
     if (from >= 0) {
         cursor = QTextCursor(const_cast<QTextDocument *>(&document));
@@ -114,12 +133,7 @@ void TestFindReplace::cleanup()
 void TestFindReplace::find_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("what");
-    QTest::addColumn<bool>("matchCase");
-    QTest::addColumn<bool>("wholeWord");
-    QTest::addColumn<bool>("down");
-    QTest::addColumn<int>("from"); // caret, or -1 for no cursor
-    QTest::addColumn<int>("found"); // start of the match, -1 for none
+    AddSearchColumns();
 
     const QString text = QStringLiteral("Привет ^br^ привет\nприветствие ^BR^");
     QTest::newRow("down from the caret") << text << QStringLiteral("привет") << false << false << true << 1 << 12;
@@ -142,14 +156,8 @@ void TestFindReplace::find_data()
 void TestFindReplace::find()
 {
     QFETCH(QString, text);
-    QFETCH(QString, what);
-    QFETCH(bool, matchCase);
-    QFETCH(bool, wholeWord);
-    QFETCH(bool, down);
-    QFETCH(int, from);
-    QFETCH(int, found);
     QTextDocument document(text);
-    VerifyFind(document, what, {matchCase, wholeWord, down}, from, found);
+    VerifyFind(document);
 }
 
 void TestFindReplace::replaceAll_data()
@@ -207,12 +215,7 @@ void TestFindReplace::replaceAllIsOneUndoStep()
 void TestFindReplace::findAcrossPieces_data()
 {
     QTest::addColumn<QStringList>("pieces");
-    QTest::addColumn<QString>("what");
-    QTest::addColumn<bool>("matchCase");
-    QTest::addColumn<bool>("wholeWord");
-    QTest::addColumn<bool>("down");
-    QTest::addColumn<int>("from");  // caret, or -1 for no cursor
-    QTest::addColumn<int>("found"); // document position of the match, -1 for none
+    AddSearchColumns();
 
     // "xx ab " 0-5, its break 6, "cd ab cd" 7-14: "ab cd" across the break
     // at 3 and inside the second piece at 10.
@@ -243,15 +246,9 @@ void TestFindReplace::findAcrossPieces_data()
 void TestFindReplace::findAcrossPieces()
 {
     QFETCH(QStringList, pieces);
-    QFETCH(QString, what);
-    QFETCH(bool, matchCase);
-    QFETCH(bool, wholeWord);
-    QFETCH(bool, down);
-    QFETCH(int, from);
-    QFETCH(int, found);
     QTextDocument document;
     FillWithPieces(document, pieces);
-    VerifyFind(document, what, {matchCase, wholeWord, down}, from, found);
+    VerifyFind(document);
 }
 
 // Replace all and the dialog's Replace take what runs across a piece's end
