@@ -2,6 +2,7 @@
 
 #include "editor/HighlightRules.h"
 #include "editor/PageText.h"
+#include "editor/SoftBreaks.h"
 #include "markup/CharSearch.h"
 #include "markup/MarkupLexer.h"
 
@@ -889,6 +890,15 @@ void THighlightLayout::EndSettling()
 bool THighlightLayout::IsSettling(const QTextBlock &block) const
 {
     return m_settleTimer.isActive() && block == m_settling && block.layout()->lineCount() == 0;
+}
+
+QSizeF THighlightLayout::documentSize() const
+{
+    QSizeF size = QPlainTextDocumentLayout::documentSize();
+    if (m_pieceEndRoom > 0 && document()->defaultTextOption().wrapMode() == QTextOption::NoWrap &&
+        SoftBreaks::Present(document()))
+        size.rwidth() += m_pieceEndRoom;
+    return size;
 }
 
 QRectF THighlightLayout::blockBoundingRect(const QTextBlock &block) const

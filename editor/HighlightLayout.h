@@ -167,6 +167,11 @@ public:
     bool IsSettling(const QTextBlock &block) const;
 
     QRectF blockBoundingRect(const QTextBlock &block) const override;
+    // Without word wrap, the width of the widest line and room after it for
+    // what the view draws after the end of a long line's piece (see
+    // SoftBreaks): the scroll bar reaches it on the widest piece too.
+    QSizeF documentSize() const override;
+    void SetPieceEndRoom(qreal room) { m_pieceEndRoom = room; }
 
 signals:
     // The background count changed some blocks' line counts.
@@ -206,6 +211,7 @@ private:
     std::function<int()> m_caret;
     MarkSource m_marks;
     Span m_nearView;
+    qreal m_pieceEndRoom = 0;
 
     // A huge block waiting for its large changes to stop.
     QTextBlock m_settling;

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
@@ -67,6 +68,7 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     doc->setDocumentLayout(m_layout);
     doc->setDefaultFont(font());
     m_layout->setPaintDevice(viewport());
+    m_layout->SetPieceEndRoom(PieceEndArrowRoom());
     setDocument(doc);
 
     setFrameShape(QFrame::NoFrame);
@@ -121,6 +123,8 @@ void TMemo::changeEvent(QEvent *event)
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         KeepTextBlack();
+    if (event->type() == QEvent::FontChange)
+        m_layout->SetPieceEndRoom(PieceEndArrowRoom());
 }
 
 // The display line: the control's own count of lines above the caret's block
@@ -264,6 +268,9 @@ void TMemo::PaintBlocks(QRect area)
     const QFontMetricsF metrics(document()->defaultFont(), viewport());
     const bool editable = !isReadOnly();
     const bool caretShown = editable || (textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    // Without word wrap each piece of a long line (see SoftBreaks) is a line
+    // on screen: an arrow after a piece's end says the line goes on.
+    const bool markPieceEnds = lineWrapMode() == NoWrap && SoftBreaks::Present(document());
 
     QTextBlock block = firstVisibleBlock();
     for (; block.isValid(); block = block.next()) {
@@ -309,6 +316,9 @@ void TMemo::PaintBlocks(QRect area)
             // a copy of the whole block for a screen of it.
             const QString text = length <= THighlightLayout::LongBlock ? block.text() : QString();
             DrawColouredBlock(painter, *layout, text, offset, m_layout->Colours(block), selections, area, metrics);
+            if (markPieceEnds && layout->lineCount() > 0 && SoftBreaks::Continues(block.next()))
+                DrawPieceEndArrow(painter, layout->lineAt(layout->lineCount() - 1), offset + layout->position(),
+                                  metrics);
             if (drawCaret && !caretAsBlock) {
                 layout->drawCursor(&painter, offset, context.cursorPosition - start, cursorWidth());
             } else if (editable && context.cursorPosition < -1 && !layout->preeditAreaText().isEmpty()) {
@@ -324,6 +334,33 @@ void TMemo::PaintBlocks(QRect area)
     if (backgroundVisible() && !block.isValid() && offset.y() <= area.bottom() &&
         (centerOnScroll() || verticalScrollBar()->maximum() == verticalScrollBar()->minimum()))
         painter.fillRect(QRect(QPoint(area.left(), int(offset.y())), area.bottomRight()), palette().window());
+}
+
+// A grey arrow after line's end (its trailing blanks included), pointing
+// on: a quarter cell from the end, three quarters long.
+void TMemo::DrawPieceEndArrow(QPainter &painter, const QTextLine &line, const QPointF &origin,
+                              const QFontMetricsF &metrics) const
+{
+    const qreal cell = metrics.horizontalAdvance(u'x');
+    const qreal left = origin.x() + line.cursorToX(line.textStart() + line.textLength()) + cell / 4;
+    const qreal right = left + cell * 3 / 4;
+    const qreal middle = origin.y() + line.y() + line.ascent() - metrics.xHeight() / 2;
+    const qreal head = cell / 3;
+    QPainterPath arrow(QPointF(left, middle));
+    arrow.lineTo(right, middle);
+    arrow.moveTo(right - head, middle - head);
+    arrow.lineTo(right, middle);
+    arrow.lineTo(right - head, middle + head);
+    const QPen pen = painter.pen();
+    painter.setPen(QPen(palette().color(QPalette::PlaceholderText), std::max<qreal>(1, metrics.lineWidth())));
+    painter.drawPath(arrow);
+    painter.setPen(pen);
+}
+
+qreal TMemo::PieceEndArrowRoom() const
+{
+    // A line's width leaves out its trailing blank; a piece ends in one.
+    return QFontMetricsF(font()).horizontalAdvance(u'x') * 2.5;
 }
 
 // The blocks on screen and a screen each way, by a count of lines that is

@@ -12,6 +12,9 @@
 
 #include <memory>
 
+class QFontMetricsF;
+class QPainter;
+
 class TMemo : public QPlainTextEdit
 {
     Q_OBJECT
@@ -96,6 +99,9 @@ private:
     void UpdateNearView();
     THighlightLayout::Span ShownSpan(const QTextBlock &block, qreal top);
     void PaintBlocks(QRect area);
+    void DrawPieceEndArrow(QPainter &painter, const QTextLine &line, const QPointF &origin,
+                           const QFontMetricsF &metrics) const;
+    qreal PieceEndArrowRoom() const;
     void KeepTextBlack();
     void InsertPlain(QString text);
     QString SelectionText() const;

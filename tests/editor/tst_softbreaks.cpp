@@ -9,6 +9,7 @@
 
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -54,6 +55,7 @@ private slots:
     void wordDeletionsAsOnTheWholeLine_data();
     void wordDeletionsAsOnTheWholeLine();
     void copyAndUnencodableCharacterSeeThePage();
+    void pieceEndsMarkedWithoutWrap();
 
 private:
     QTemporaryDir m_dir;
@@ -415,6 +417,56 @@ void TestSoftBreaks::copyAndUnencodableCharacterSeeThePage()
     QCOMPARE(document->characterAt(int(result.position)), QChar(0x2605));
     QCOMPARE(result.line, 2);
     QCOMPARE(result.column, 6);
+}
+
+// Without word wrap each piece is a line on screen: an arrow after a piece's
+// end says the line goes on, and the widest piece's is in reach of the
+// scroll bar. An ordinary line's end has none.
+void TestSoftBreaks::pieceEndsMarkedWithoutWrap()
+{
+    TMemo memo;
+    memo.resize(600, 400);
+    TPageDocument pageDocument(memo.document());
+    pageDocument.Restore(LongLine(SoftBreaks::SplitFrom + 1) + QStringLiteral("\nконец"), QString(), {});
+    memo.SetWordWrap(false);
+    memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    QTextDocument *document = memo.document();
+    const qreal cell = QFontMetricsF(memo.font()).horizontalAdvance(u'x');
+
+    // Whether anything is drawn in the cell and a quarter after the end of
+    // block's line.
+    const auto drawnAfterEnd = [&](const QTextBlock &block) {
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        const QRect end = memo.cursorRect(cursor);
+        const QImage image = memo.viewport()->grab().toImage();
+        const QRgb base = image.pixel(end.left() + 2, end.top());
+        const int right = end.left() + int(cell * 1.25);
+        if (right >= image.width())
+            return false;
+        for (int y = end.top(); y <= end.bottom(); ++y) {
+            for (int x = end.left() + 2; x <= right; ++x) {
+                if (image.pixel(x, y) != base)
+                    return true;
+            }
+        }
+        return false;
+    };
+
+    QTextBlock widest;
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+        if (SoftBreaks::Continues(block.next()) &&
+            (!widest.isValid() ||
+             block.layout()->lineAt(0).naturalTextWidth() > widest.layout()->lineAt(0).naturalTextWidth()))
+            widest = block;
+    }
+    QVERIFY(widest.isValid());
+    memo.horizontalScrollBar()->setValue(memo.horizontalScrollBar()->maximum());
+    QVERIFY(drawnAfterEnd(widest));
+
+    memo.horizontalScrollBar()->setValue(0);
+    QVERIFY(!drawnAfterEnd(document->lastBlock()));
 }
 
 QTEST_MAIN(TestSoftBreaks)
