@@ -58,6 +58,9 @@ LONGEST_WAIT = 1800.0
 SETTLE = 2.5         # quiet before a step: the recovery copy starts 2 s after an edit
 STEADY_CAP = 450.0   # ms per s: a steadier rate than this is work, not rest
 MARGIN_MS = 5.0      # ms of processor time per s that quiet may still use (caret blink, timers)
+# Where on the scroll bar (percent of its groove) the jumps to parts not yet
+# shown click: apart from each other, from the middle and from the ends.
+JUMP_HEIGHTS = (13, 27, 41, 62, 76, 90, 20, 34, 83)
 
 # name -> (bench_e2e_setup --page arguments, steps); steps under Xvfb
 PAGES = {
@@ -84,6 +87,7 @@ MEASURES = [
     ("rest", "at rest, page open (CPU ms per s)", None),
     ("pagedown", "Page Down, CPU per key (ms)", 1.2),
     ("jump_end", "Ctrl+End from the top, CPU (ms)", 1.2),
+    ("jump_new", "jump to a part not shown yet, CPU (ms)", 1.2),
     ("key_end", "keystroke at the end, CPU per key (ms)", 1.3),
     ("key_middle", "keystroke in the middle, CPU per key (ms)", 1.3),
     ("pagedown_all", "Page Down, CPU per key until quiet 1 s (ms)", None),
@@ -284,13 +288,26 @@ def measure(command, env, display, steps, layout):
         bx, by, bw, bh = layout["vbar"]
         if steps == "full":
             keys = 20
-            figures["pagedown"], _, figures["pagedown_all"] = program.step(keys, "key", "--delay", "60",
-                                                                           *(["Next"] * keys))
-            program.step(1, "key", "ctrl+Home")
+            # Ctrl+End first, straight after the open: the end not yet shown
+            # and nothing left running from earlier steps. After twenty
+            # Page Downs and Ctrl+Home the same jump read anything from 1 to
+            # 25 ms for either program.
             figures["jump_end"], figures["jump_end_wall"], figures["jump_end_all"] = program.step(1, "key",
                                                                                                   "ctrl+End")
+            program.step(1, "key", "ctrl+Home")
+            figures["pagedown"], _, figures["pagedown_all"] = program.step(keys, "key", "--delay", "60",
+                                                                           *(["Next"] * keys))
+            program.step(1, "key", "ctrl+End")
             figures["key_end"], figures["key_end_wall"], figures["key_end_all"] = program.step(
                 keys, "type", "--delay", "40", "x" * keys)
+            # Jumps to parts of the page not shown yet: a middle click on the
+            # scroll bar jumps there. The median of several, since one jump
+            # is a few milliseconds.
+            jumps = []
+            for height in JUMP_HEIGHTS:
+                jumps.append(program.step(1, "mousemove", "--window", program.window, str(bx + bw // 2),
+                                          str(by + bw + (bh - 2 * bw) * height // 100), "click", "2")[0])
+            figures["jump_new"] = statistics.median(jumps)
             # The middle: a middle click on the scroll bar jumps there, a click
             # in the text puts the caret there.
             program.step(1, "mousemove", "--window", program.window, str(bx + bw // 2), str(by + bh // 2),
@@ -308,6 +325,10 @@ def measure(command, env, display, steps, layout):
                 2, "type", "--delay", "40", "xx", timeout=LONGEST_WAIT)
             _, figures["pageup_wall"], _ = program.step(1, "key", "Prior", timeout=LONGEST_WAIT)
             figures["rest_typed"] = program.rest_rate(2.0)
+        if not program.alive():
+            # Figures from a process that is gone read as zero.
+            print("the program ended during the steps (exit status %s)" % program.proc.returncode)
+            return {"failed": 1}
         return figures
     finally:
         program.stop()
