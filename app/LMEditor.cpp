@@ -69,6 +69,18 @@ private:
     int m_width;
 };
 
+// A caret panel keeps its width (a new width lays the whole bar out again)
+// until its number does not fit: the line numbers of a page of a hundred
+// thousand lines would show cut.
+void ShowNumber(QLabel *panel, int number)
+{
+    const QString text = QString::number(number);
+    panel->setText(text);
+    const int needed = panel->fontMetrics().horizontalAdvance(text) + 4;
+    if (needed > panel->width())
+        panel->setFixedWidth(needed);
+}
+
 } // namespace
 
 TForm1::TForm1(const SiteAddresses &addresses, QWidget *parent)
@@ -381,8 +393,8 @@ void TForm1::Memo1CaretMoved(int line, int column)
     // A message of the last command (a markup problem) belongs to where the
     // caret was.
     StatusBar1->clearMessage();
-    StatusPanels[1]->setText(QString::number(line));
-    StatusPanels[2]->setText(QString::number(column));
+    ShowNumber(StatusPanels[1], line);
+    ShowNumber(StatusPanels[2], column);
 }
 
 void TForm1::close1Click()

@@ -70,6 +70,7 @@ private slots:
     void browserToggle();
     void statusBarAndReadOnlyToggles();
     void caretPanelsKeepTheStatusBarsLayout();
+    void caretPanelsWidenForLongNumbers();
     void readOnlyDisablesTextCommands();
     void fontDialogStartsOnTheShownFont();
     void settingsAppliedAtCreation();
@@ -280,6 +281,22 @@ void TestMainWindow::caretPanelsKeepTheStatusBarsLayout()
         QCOMPARE(form.StatusPanels[i]->geometry().top(), form.StatusPanels[0]->geometry().top());
         QCOMPARE(form.StatusPanels[i]->height(), form.StatusPanels[0]->height());
     }
+}
+
+// A six-digit line number was cut to its last four digits.
+void TestMainWindow::caretPanelsWidenForLongNumbers()
+{
+    TForm1 form(SiteAddresses{});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Memo1->setPlainText(QString(123455, u'\n'));
+    form.Memo1->moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+    QLabel *panel = form.StatusPanels[1];
+    QCOMPARE(panel->text(), QStringLiteral("123456"));
+    QVERIFY(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(panel->text()));
+    QCOMPARE(panel->geometry().top(), form.StatusPanels[0]->geometry().top());
+    QVERIFY(panel->geometry().right() < form.StatusPanels[2]->geometry().left());
 }
 
 // An insertion command in read-only mode opened its dialog, and OK then
