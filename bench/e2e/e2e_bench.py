@@ -14,8 +14,9 @@ home, and measures both from outside through /proc:
   rate measured at rest plus a small margin.
 - peak RSS (VmHWM) and RSS once idle; RSS idle with no file.
 - under Xvfb only (offscreen there is no way to send input from outside):
-  keystrokes in the middle and at the end, Page Down, Ctrl+End from the top,
-  sent as real X events by xdotool; each step's processor time from before
+  keystrokes in the middle and at the end, Page Down, Ctrl+End from the top
+  (straight after the open), jumps to parts not shown yet (middle clicks on
+  the scroll bar, the median of nine), sent as real X events by xdotool; each step's processor time from before
   the first event until quiet again, less the rate at rest over that time,
   divided by the number of events: until 0.2 s of quiet (the events
   themselves: keys come every 40 ms, Page Down every 60 ms) and until a
@@ -224,13 +225,22 @@ class Program:
         return self.cpu_ms(), time.monotonic(), False
 
     def mapped(self):
+        """Whether the program has a window on screen; takes the largest as
+        its main window. While the program opens the page it may show
+        smaller ones beside it (a start-up notice, a progress window)."""
         if self.display is None or self.window:
             return True
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)],
                                env=self.display, capture_output=True, text=True).stdout.split()
         if found:
-            self.window = found[-1]
+            self.window = max(found, key=self.area)
         return bool(found)
+
+    def area(self, window):
+        text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=self.display,
+                              capture_output=True, text=True).stdout
+        size = dict(line.split("=", 1) for line in text.split() if "=" in line)
+        return int(size.get("WIDTH", 0)) * int(size.get("HEIGHT", 0))
 
     def rest_rate(self, seconds=1.0):
         c0, t0 = self.cpu_ms(), time.monotonic()
@@ -283,23 +293,26 @@ def measure(command, env, display, steps, layout):
         figures["rest"] = program.rest_rate(2.0)
         if display is None or steps is None:
             return figures
+        # The window found while the page was opening may have been one that
+        # has gone since: find the main window again now that all is quiet.
+        program.window = None
+        program.mapped()
         program.xdo("windowfocus", "--sync", program.window)
         x, y, w, h = layout["memo"]
         bx, by, bw, bh = layout["vbar"]
         if steps == "full":
             keys = 20
             # Ctrl+End first, straight after the open: the end not yet shown
-            # and nothing left running from earlier steps. After twenty
-            # Page Downs and Ctrl+Home the same jump read anything from 1 to
-            # 25 ms for either program.
+            # and nothing left running from earlier steps (after twenty Page
+            # Downs and Ctrl+Home the same jump read anything from 3 to 25 ms
+            # for the plain edit). Then keys where it jumped to.
             figures["jump_end"], figures["jump_end_wall"], figures["jump_end_all"] = program.step(1, "key",
                                                                                                   "ctrl+End")
+            figures["key_end"], figures["key_end_wall"], figures["key_end_all"] = program.step(
+                keys, "type", "--delay", "40", "x" * keys)
             program.step(1, "key", "ctrl+Home")
             figures["pagedown"], _, figures["pagedown_all"] = program.step(keys, "key", "--delay", "60",
                                                                            *(["Next"] * keys))
-            program.step(1, "key", "ctrl+End")
-            figures["key_end"], figures["key_end_wall"], figures["key_end_all"] = program.step(
-                keys, "type", "--delay", "40", "x" * keys)
             # Jumps to parts of the page not shown yet: a middle click on the
             # scroll bar jumps there. The median of several, since one jump
             # is a few milliseconds.
