@@ -75,7 +75,12 @@ private:
 void ShowNumber(QLabel *panel, int number)
 {
     const QString text = QString::number(number);
+    // Digits are as wide as each other in the usual fonts: a number of as
+    // many digits as the last fits as it did, unmeasured (a key changes one).
+    const bool sameLength = text.size() == panel->text().size();
     panel->setText(text);
+    if (sameLength)
+        return;
     const int needed = panel->fontMetrics().horizontalAdvance(text) + 4;
     if (needed > panel->width())
         panel->setFixedWidth(needed);

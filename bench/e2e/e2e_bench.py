@@ -16,8 +16,8 @@ home, and measures both from outside through /proc:
 - under Xvfb only (offscreen there is no way to send input from outside):
   keystrokes in the middle and at the end, Page Down, Ctrl+End from the top
   (straight after the open), jumps to parts not shown yet (middle clicks on
-  the scroll bar, the median of nine), sent as real X events by xdotool; each step's processor time from before
-  the first event until quiet again, less the rate at rest over that time,
+  the scroll bar, the median of nine), sent as real X events by xdotool;
+  each step's processor time from before the first event until quiet again, less the rate at rest over that time,
   divided by the number of events: until 0.2 s of quiet (the events
   themselves: keys come every 40 ms, Page Down every 60 ms) and until a
   second of quiet (with what they set off later, such as the markup check
